@@ -168,7 +168,6 @@ bool thumbnail_commit(Thumbnail& thumb, const AtomicFile& state, const std::stri
 int state_snap(const uint32_t* frame, const char* name) {
     const bool update = name != nullptr;
     std::string file;
-    int folder_error = 0;
     if (update) {
         file = name;
     } else {
@@ -176,20 +175,17 @@ int state_snap(const uint32_t* frame, const char* name) {
         // A folder written with its separator ("state.tesbrak\\") gets no second one.
         if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
         file = folder + "velm-" + timestamp_text() + ".crs";
-        // A state folder that the configuration names but nobody made yet is made here, so the
-        // first save of a fresh run folder lands; one that cannot be made is said by the failing
-        // call, not by the missing folder's open.
-        (void)create_data_folders(file.c_str(), &folder_error);
     }
     // The state reaches its name only whole: a failed save leaves the earlier file as it was.
     // A new state never replaces one: a second save within the second of its time stamp, or a
     // name whose picture's name is taken, takes the next numbered name, its picture that one too.
-    // The folder is opened once, by the state's open: the picture is made in that one.
+    // A state folder that the configuration names but nobody made yet is made by the new
+    // state's open, so the first save of a fresh run folder lands; one that cannot be made is
+    // said by the failing call. The folder is opened once, by the state's open: the picture is
+    // made in that one.
     AtomicFile out;
-    if (!(update ? data_save_open(out, file.c_str(), true) : data_save_new_open(out, file.c_str(), true))) {
-        const std::string why =
-            folder_error != 0 ? data_save_reason(file.c_str(), true, folder_error) : atomic_reason(out);
-        log_printf("ERROR (state_snap) >> can't create %s file: %s", file.c_str(), why.c_str());
+    if (!(update ? data_save_open(out, file.c_str(), true) : data_save_open_making(out, file.c_str(), true, false))) {
+        log_printf("ERROR (state_snap) >> can't create %s file: %s", file.c_str(), atomic_reason(out).c_str());
         note_save_failure();
         return 0;
     }
@@ -243,8 +239,11 @@ std::string screen_snap(const uint32_t* frame, int32_t width, int32_t height) {
     }
     // The folder is made on the first snapshot, every missing folder on its way too, so that a
     // fresh run folder takes one; a folder that cannot be made is said by the call that failed.
+    // The file is made in the folder the making ended with, never by the folder's name again.
     const std::string disk_folder = path_to_disk(folder);
-    if (const int made = disk_folder.empty() ? 0 : atomic_make_folders(disk_folder); made != 0) {
+    int made_folder = -1;
+    if (const int made = disk_folder.empty() ? 0 : atomic_make_folders(disk_folder, 0777, nullptr, &made_folder);
+        made != 0) {
         log_line(("error saving " + log_printable(name) + ": " + atomic_error_reason(disk(name), made)).c_str());
         note_save_failure();
         return {};
@@ -252,7 +251,9 @@ std::string screen_snap(const uint32_t* frame, int32_t width, int32_t height) {
     // A second snapshot within the same second takes the next numbered name; the name is taken
     // in one step that never replaces a file.
     AtomicFile out;
-    bool saved = atomic_open_new(out, disk(name), 0666) && atomic_write(out, bytes.data(), bytes.size());
+    bool saved = (made_folder >= 0 ? atomic_open_in(out, made_folder, disk(name), false, 0666)
+                                   : atomic_open_new(out, disk(name), 0666)) &&
+                 atomic_write(out, bytes.data(), bytes.size());
     for (int n = 1; saved; ++n) {
         if (atomic_commit_new(out, disk(name))) break;
         if (out.error != EEXIST || n == 1000) {

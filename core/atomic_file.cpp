@@ -88,10 +88,13 @@ void close_folder(AtomicFile& file) {
 }
 
 // A folder descriptor that can be synced; one without read permission can still be written in.
-int open_folder_at(int at, const std::string& folder) {
-    const int fd = atomic_file_calls.openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0);
+// With `own` (a folder just made), a link at the name is refused, never followed.
+int open_folder_at(int at, const std::string& folder, bool own = false) {
+    const int nofollow = own ? O_NOFOLLOW : 0;
+    const int fd =
+        atomic_file_calls.openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | nofollow, 0);
     if (fd >= 0 || errno != EACCES) return fd;
-    return atomic_file_calls.openat(at, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    return atomic_file_calls.openat(at, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | nofollow, 0);
 }
 
 // 0, or the error number (a file system that cannot sync a folder counts as done).
@@ -99,7 +102,10 @@ int sync_folder_fd(int dir) {
     int result = atomic_file_calls.fsync(dir) == 0 ? 0 : errno;
     if (result == EBADF) {  // a descriptor that only names the folder: one that can sync it
         const int readable = atomic_file_calls.openat(dir, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0);
-        if (readable < 0) return error_now();
+        // A folder whose mode refuses reading gives this process nothing to sync it with; the
+        // rename has taken place and the entry reaches the disk with the file system's next
+        // commit, so the save stands.
+        if (readable < 0) return errno == EACCES ? 0 : error_now();
         result = atomic_file_calls.fsync(readable) == 0 ? 0 : errno;
         (void)atomic_file_calls.close(readable);
     }
@@ -358,11 +364,23 @@ int atomic_make_folder(const std::string& path, int mode) {
     return atomic_file_calls.mkdirat(AT_FDCWD, path.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : error_now();
 }
 
-int atomic_make_folders(const std::string& path, int mode, std::string* failed) {
+namespace {
+// Says where the folder `walked` (opened as `next` from `dir`, the folder `above`) leads, when
+// it is a link there: its place is not its name's below the folder it stands in.
+void note_link_at(int dir, const std::string& above, int next, const std::string& walked, const std::string& part) {
+    const std::string from = place_of(dir, above), to = place_of(next, walked);
+    if (from.empty() || to.empty() || to == (from == "/" ? "" : from) + "/" + part) return;
+    note_place(walked, to);
+}
+}  // namespace
+
+int atomic_make_folders(const std::string& path, int mode, std::string* failed, int* last) {
+    if (last) *last = -1;
     // Each folder made in the descriptor of the one before it, which is then opened from there:
-    // the path is walked once.
-    int dir = atomic_file_calls.openat(AT_FDCWD, !path.empty() && path[0] == '/' ? "/" : ".",
-                                       O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    // the path is walked once. A folder this walk made is opened without following a link, so
+    // one swapped in for it leads nowhere; one that stood already is followed, as a save follows
+    // it, and said where it leads elsewhere.
+    int dir = open_folder_at(AT_FDCWD, !path.empty() && path[0] == '/' ? "/" : ".");
     if (dir < 0) return error_now();
     int result = 0;
     std::string walked = !path.empty() && path[0] == '/' ? "/" : "";
@@ -371,24 +389,44 @@ int atomic_make_folders(const std::string& path, int mode, std::string* failed) 
         if (slash == std::string::npos) slash = path.size();
         const std::string part = path.substr(at, slash - at);
         at = slash + 1;
-        if (part.empty()) continue;
+        if (part.empty() || part == ".") continue;
+        const std::string above = walked.empty() ? "." : walked;
         walked += (walked.empty() || walked.back() == '/' ? "" : "/") + part;
-        if (atomic_file_calls.mkdirat(dir, part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
+        const bool made = atomic_file_calls.mkdirat(dir, part.c_str(), static_cast<mode_t>(mode)) == 0;
+        if (!made && errno != EEXIST) {
             result = error_now();
         } else {
-            const int next = atomic_file_calls.openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+            const int next = open_folder_at(dir, part, made);
             if (next < 0) result = error_now();
+            else if (!made && part != "..") note_link_at(dir, above, next, walked, part);
             (void)atomic_file_calls.close(dir);
             dir = next;
         }
         if (result != 0 && failed) *failed = walked;
     }
+    if (result == 0 && last) {
+        *last = dir;
+        return 0;
+    }
     if (dir >= 0) (void)atomic_file_calls.close(dir);
     return result;
 }
 
+bool atomic_open_in(AtomicFile& file, int dir, const std::string& path, bool replace, int mode) {
+    start(file, path);
+    if (dir < 0) return fail(file, EBADF);
+    file.dir = dir;  // where it leads was said by the walk, at the link on the way
+    return replace ? open_over(file, mode) : open_temp(file, mode);
+}
+
+namespace {
+std::string kind_words(const std::string& path, bool folder_ok);
+}  // namespace
+
 std::string atomic_folder_failure(const std::string& failed, int error) {
-    const std::string standing = atomic_not_folder(failed);
+    std::string standing = atomic_not_folder(failed);
+    // A folder the walk made and found a link at when it opened it.
+    if (standing.empty() && error == ENOTDIR) standing = kind_words(failed, false);
     return "can't make the folder " + log_printable(failed) + ": " +
            (standing.empty() ? std::string(std::strerror(error != 0 ? error : EIO))
                              : standing + " stands there");

@@ -107,7 +107,9 @@ bool atomic_write_at(AtomicFile& file, uint64_t offset, const void* data, size_t
 // Closes the temporary file (synced to the disk first with `sync`) and renames it over the
 // target, then (with `sync`) syncs the folder so the rename itself is on the disk. false when
 // any step or an earlier write failed: before the rename the temporary file is removed and the
-// target is untouched; a failed folder sync leaves the new file in place. `error` says why.
+// target is untouched; a failed folder sync leaves the new file in place. `error` says why. A
+// folder whose mode refuses reading (write and search only) cannot be synced by this process:
+// the save counts as done once its rename took place.
 bool atomic_commit(AtomicFile& file, bool sync = true);
 
 // For a new file that must never replace one: the finished temporary file (synced first with
@@ -186,9 +188,20 @@ int atomic_sweep_stale(const std::string& folder, bool below);
 int atomic_make_folder(const std::string& path, int mode = 0777);
 
 // Makes every folder of `path` that is missing, outermost first, each in the one before it by
-// its descriptor (a folder on the way that is a link is followed, as a save follows it): 0, or
-// the error number, *failed (when given) naming the folder that could not be made or opened.
-int atomic_make_folders(const std::string& path, int mode = 0777, std::string* failed = nullptr);
+// its descriptor: 0, or the error number, *failed (when given) naming the folder that could not
+// be made or opened. A folder that stood already and is a link is followed, as a save follows
+// it (logged once where it leads elsewhere); one the walk made is never followed, so a link
+// swapped in for it fails the walk (ELOOP) and nothing is made where it leads. With `last`,
+// *last is the descriptor of `path`'s folder as the walk ended with it (the caller's: hand it
+// to atomic_open_in, or close it), -1 on a failure.
+int atomic_make_folders(const std::string& path, int mode = 0777, std::string* failed = nullptr,
+                        int* last = nullptr);
+
+// atomic_open (`replace`) or atomic_open_new for `path` in the folder `dir`, a descriptor
+// atomic_make_folders handed back for `path`'s folder, taken over (closed by the commit or the
+// abort, by a failed open too): the file is made in that folder, never in what its name
+// leads to meanwhile. EBADF for a `dir` below 0.
+bool atomic_open_in(AtomicFile& file, int dir, const std::string& path, bool replace, int mode = 0644);
 
 // Why atomic_make_folders failed with `error` at the folder `failed`, as a log line's end: "can't
 // make the folder snap/a: a file stands there" when anything but a folder stands there, else the

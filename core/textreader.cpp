@@ -57,15 +57,25 @@ int read_text_line(std::string_view text, int32_t& position, std::string& line, 
 }
 
 int read_handle_line(int file, std::string& line, int line_size, bool trim) {
-    auto next = [file](char& c) {
-        for (;;) {
-            const ssize_t got = ::read(file, &c, 1);
-            if (got == 1) return true;
+    // In blocks where the descriptor can give back what the line did not take (a file); one
+    // byte a read where it cannot (a pipe), so that the next read begins after the line.
+    const bool seekable = ::lseek(file, 0, SEEK_CUR) >= 0;
+    char block[4096];
+    size_t have = 0, used = 0;
+    auto next = [&](char& c) {
+        while (used == have) {
+            const ssize_t got = ::read(file, block, seekable ? sizeof block : 1);
             if (got < 0 && errno == EINTR) continue;
-            return false;  // end of file or an error: either way the text has ended
+            if (got <= 0) return false;  // end of file or an error: either way the text has ended
+            have = static_cast<size_t>(got);
+            used = 0;
         }
+        c = block[used++];
+        return true;
     };
-    return read_line_by_rules(next, line, line_size, trim);
+    const int result = read_line_by_rules(next, line, line_size, trim);
+    if (used < have) (void)::lseek(file, -static_cast<off_t>(have - used), SEEK_CUR);
+    return result;
 }
 
 void text_reader_open_memory(TextReader& reader, std::vector<char>& text) {

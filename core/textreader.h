@@ -17,8 +17,9 @@ constexpr char TEXT_END_BYTE = 15;
 // call until 0.
 int read_text_line(std::string_view text, int32_t& position, std::string& line, int line_size, bool trim);
 
-// The same rules over an open file descriptor, one byte read at a time; the file position is
-// the reader's position. A read error ends the text like the end of the file.
+// The same rules over an open file descriptor, read in blocks (one byte a read where the
+// descriptor cannot seek back, a pipe); the file position afterwards is just past the line. A
+// read error ends the text like the end of the file.
 int read_handle_line(int file, std::string& line, int line_size, bool trim);
 
 // A reader with its own position over a whole text in memory (the per-module list files).

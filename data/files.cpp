@@ -302,6 +302,30 @@ bool data_save_new_open(AtomicFile& file, const char* name, bool dat_prefix) {
     return folders_on_the_way(file, path) && atomic_open_new(file, path, 0666);
 }
 
+bool data_save_open_making(AtomicFile& file, const char* name, bool dat_prefix, bool replace, bool* folder_failed) {
+    if (folder_failed) *folder_failed = false;
+    if (!data_name_allowed(name)) {
+        file.error = EINVAL;
+        file.target.clear();
+        return false;
+    }
+    const std::string path = disk_path(name, dat_prefix);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return replace ? atomic_open(file, path, 0666) : atomic_open_new(file, path, 0666);
+    std::string failed;
+    int folder = -1;
+    if (const int made = atomic_make_folders(path.substr(0, slash), 0777, &failed, &folder); made != 0) {
+        log_line(atomic_folder_failure(failed, made).c_str());
+        atomic_abort(file);
+        file.error = made;
+        file.standing = nullptr;
+        file.target = path;
+        if (folder_failed) *folder_failed = true;
+        return false;
+    }
+    return atomic_open_in(file, folder, path, replace, 0666);
+}
+
 bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, std::string* chosen_name,
                           const char* partner_extension, bool sync) {
     if (file.fd < 0) {

@@ -111,6 +111,13 @@ bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix,
 // `file` checked (the same folder part), as things stand now: `name` or its first free numbered
 // name, passing over pack entries and anything on disk there. "" for a refused name or none free.
 std::string data_save_free_name(const AtomicFile& file, const char* name, bool dat_prefix);
+// data_save_open (`replace`) or data_save_new_open for a save that makes its folder: every
+// missing folder on the way is made first (a failure logged as create_data_folders logs it,
+// *folder_failed then set when given), and the file is made in the folder the making ended
+// with, by its descriptor, never by the folder's name again. false with the error set, the
+// target being the disk path, so atomic_reason says why.
+bool data_save_open_making(AtomicFile& file, const char* name, bool dat_prefix, bool replace,
+                           bool* folder_failed = nullptr);
 // Both in one: `size` bytes as a new file. false with *error (when given) set on failure.
 bool data_save_new(const char* name, bool dat_prefix, const void* data, size_t size,
                    std::string* chosen_name = nullptr, int* error = nullptr);

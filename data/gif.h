@@ -232,8 +232,11 @@ int gif_save_file(const char* path, const GifRecord* record);
 // The same for a new file that never replaces one (a link there, one to nothing too, is a
 // taken name, never followed): `path`, or when that is taken the first free of its base name
 // with "001".."999" before the extension. The name taken goes to *chosen; nothing is left on
-// disk when it fails.
-int gif_save_new_file(const char* path, const GifRecord* record, std::string* chosen);
+// disk when it fails, and *why (when given) says why in the failing call's words. With
+// `make_folders` every missing folder of `path` is made first and the file made in the folder
+// the making ended with, never by the folder's name again.
+int gif_save_new_file(const char* path, const GifRecord* record, std::string* chosen, std::string* why = nullptr,
+                      bool make_folders = false);
 // The writer's steps over an open stream; false when an image's encoder cannot be allocated.
 bool gif_write_stream(std::FILE* file, const GifRecord& record);
 void gif_write_screen(std::FILE* file, const GifLogicalScreen& screen);
@@ -308,5 +311,5 @@ GifRecord* gif_writer_add_frame(const uint8_t* pixels, int32_t delay);
 // gif_save_file of the open GIF (a null record with none open): its result.
 int gif_writer_save(const char* path);
 // gif_save_new_file of the open GIF: its result.
-int gif_writer_save_new(const char* path, std::string* chosen);
+int gif_writer_save_new(const char* path, std::string* chosen, std::string* why = nullptr, bool make_folders = false);
 void gif_writer_end();

@@ -263,9 +263,11 @@ int gif_save_file(const char* path, const GifRecord* record) {
     return 0;
 }
 
-int gif_save_new_file(const char* path, const GifRecord* record, std::string* chosen) {
+int gif_save_new_file(const char* path, const GifRecord* record, std::string* chosen, std::string* why,
+                      bool make_folders) {
     const char* name = path ? path : "";
     const std::string disk = picture_disk_path(name);
+    if (why) why->clear();
     if (disk.empty()) {
         log_printf("GIF %s: cannot create the file", log_printable(name).c_str());
         return -1;
@@ -274,9 +276,17 @@ int gif_save_new_file(const char* path, const GifRecord* record, std::string* ch
     size_t size = 0;
     if (!gif_bytes(name, record, &bytes, &size)) return -1;
     AtomicFile out;
-    if (!atomic_open_new(out, disk, 0644)) {
+    // A folder made here hands its descriptor to the open: the file is made in it, never in
+    // what its name leads to meanwhile.
+    const size_t slash = disk.rfind('/');
+    int folder = -1, made = 0;
+    if (make_folders && slash != std::string::npos && slash > 0)
+        made = atomic_make_folders(disk.substr(0, slash), 0777, nullptr, &folder);
+    if (made != 0 || !(folder >= 0 ? atomic_open_in(out, folder, disk, false, 0644) : atomic_open_new(out, disk, 0644))) {
         std::free(bytes);
-        log_printf("GIF %s: cannot create the file: %s", log_printable(name).c_str(), atomic_reason(out).c_str());
+        const std::string reason = made != 0 ? atomic_error_reason(disk, made) : atomic_reason(out);
+        if (why) *why = reason;
+        log_printf("GIF %s: cannot create the file: %s", log_printable(name).c_str(), reason.c_str());
         note_save_failure();
         return -1;
     }
@@ -299,8 +309,10 @@ int gif_save_new_file(const char* path, const GifRecord* record, std::string* ch
     }
     if (!saved) {
         atomic_abort(out);
-        const std::string why = out.error ? ": " + atomic_reason(out) : "";
-        log_printf("GIF %s: cannot write the file%s", log_printable(at).c_str(), why.c_str());
+        const std::string reason = out.error ? atomic_reason(out) : "";
+        if (why) *why = reason;
+        log_printf("GIF %s: cannot write the file%s", log_printable(at).c_str(),
+                   reason.empty() ? "" : (": " + reason).c_str());
         note_save_failure();
         return -1;
     }

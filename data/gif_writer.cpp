@@ -146,8 +146,8 @@ GifRecord* gif_writer_add_frame(const uint8_t* pixels, int32_t delay) {
 }
 
 int gif_writer_save(const char* path) { return gif_save_file(path, gif_writer.gif); }
-int gif_writer_save_new(const char* path, std::string* chosen) {
-    return gif_save_new_file(path, gif_writer.gif, chosen);
+int gif_writer_save_new(const char* path, std::string* chosen, std::string* why, bool make_folders) {
+    return gif_save_new_file(path, gif_writer.gif, chosen, why, make_folders);
 }
 
 void gif_writer_end() {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/atomic_file.h"
 #include "core/log.h"
@@ -365,6 +366,22 @@ int tga_save(const char* name, const void* pixels, int32_t width, int32_t height
     const bool saved = write_file(path, block, size, name);
     std::free(block);
     return saved ? 0 : 1;
+}
+
+int tga_save_making(const char* name, const void* pixels, int32_t width, int32_t height, int32_t mode) {
+    if (!name) name = "";
+    std::vector<uint8_t> bytes;
+    if (!tga_encode(bytes, pixels, width, height, mode)) {
+        log_printf("error saving %s", name);
+        return 1;
+    }
+    AtomicFile out;
+    if (data_save_open_making(out, name, true, true) && atomic_write(out, bytes.data(), bytes.size()) &&
+        atomic_commit(out))
+        return 0;
+    atomic_abort(out);
+    log_line(("error saving " + log_printable(name) + ": " + atomic_reason(out)).c_str());
+    return 1;
 }
 
 int tga_save_indexed(const char* name, const uint8_t* indices, int32_t width, int32_t height, const uint8_t* palette) {

@@ -36,6 +36,10 @@ int tga_file_header(const char* path, int32_t offset, Picture& picture);
 // cannot be created or the size does not fit the format ("error saving %s" logged); -1 out of
 // memory.
 int tga_save(const char* name, const void* pixels, int32_t width, int32_t height, int32_t mode, uint8_t data_folder);
+// tga_save of "dat\" + name for a save whose folder may not be there yet: every missing folder
+// on the way is made first (logged when one cannot be), and the file is made in the folder the
+// making ended with, never by the folder's name again. Returns as tga_save.
+int tga_save_making(const char* name, const void* pixels, int32_t width, int32_t height, int32_t mode);
 
 // Writes an 8-bit colour-mapped TGA: `indices` one byte a pixel, rows top-down; `palette`
 // 256 entries of red, green, blue in 0..63 (stored times 4). 0 written, 1 not created, -1 out

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -77,6 +78,23 @@ bool plain_file_name(const std::string& name) {
     return name.find_first_of("/\\:") == std::string::npos;
 }
 
+// The text of the combo file open as `fd`, read in blocks up to its end or its end byte (where
+// a pack entry's text ends: its handle reads on past it); false once it passes COMBO_FILE_MAX.
+// A read error ends the text, as the end of the file does.
+bool read_combo_text(int fd, std::string& text) {
+    text.clear();
+    char block[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return true;
+        const void* end = std::memchr(block, TEXT_END_BYTE, static_cast<size_t>(got));
+        text.append(block, end ? static_cast<size_t>(static_cast<const char*>(end) - block) : static_cast<size_t>(got));
+        if (text.size() > COMBO_FILE_MAX) return false;
+        if (end) return true;
+    }
+}
+
 PosteffectParams& channel_set(int channel) { return posteffect_set(channel); }
 
 const PosteffectParams* combo_set(int slot) {
@@ -122,10 +140,19 @@ void combos_load() {
             log_printf("> error loading %.100s combo", path.c_str());
             continue;
         }
+        std::string text;
+        const bool whole = read_combo_text(fd, text);
+        close(fd);
+        if (!whole) {
+            log_printf("> combo %.100s refused: larger than any combo file (over %zu bytes)", path.c_str(),
+                       COMBO_FILE_MAX);
+            continue;
+        }
         std::string name, description, icon;
         int32_t position = -1;
         std::string line;
-        while (read_handle_line(fd, line, 128, true)) {
+        int32_t at = 0;
+        while (read_text_line(text, at, line, 128, true)) {
             if (line.empty() || line[0] == '#' || line[0] == ';') continue;
             if (line[0] == '$') {
                 const std::string keyword = csv_first_field(line);
@@ -147,7 +174,6 @@ void combos_load() {
             parse.param_line = line.c_str();
             pe_send(0, MSG_PARSE, &parse);
         }
-        close(fd);
         if (position == -1)
             for (int s = 0; s < COMBO_SLOTS && position == -1; ++s)
                 if (!combo_slots[s].used) position = s;

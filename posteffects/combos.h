@@ -2,6 +2,7 @@
 // start-up; per channel a sequencer that applies them at once or through a crossfade and can
 // step through a selection by itself. Core thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/picture.h"
@@ -12,6 +13,10 @@ constexpr int COMBO_SLOTS = 450;
 constexpr int COMBO_PAGE = 50;
 constexpr int COMBO_DEFAULT = 450;  // the target number of the default combo
 constexpr int OVERLAY_PICTURES_MAX = 512;
+// The most bytes the loader reads of a combo file. The writer's four lines and its one line a
+// setting (253 for the default set, a few dozen more with every switch on; a line is read to 127
+// characters at most) come to under 45 KB; a file past this bound is no combo and is refused.
+constexpr size_t COMBO_FILE_MAX = 256 * 1024;
 
 struct ComboSlot {
     uint8_t used;

@@ -220,19 +220,12 @@ void save(const GifMakerState& st) {
     const std::string wanted = folder + "/velm-" + stamp + ".gif";
     // Made on the first save with every missing folder on its way, as the snapshots' folder is,
     // so a fresh run folder takes one too; one that cannot be made is said by the failing call.
-    if (const int made = exists(folder) ? 0 : atomic_make_folders(folder); made != 0) {
-        log_line(("gifmaker: saving " + log_printable(wanted) + " failed: " + atomic_error_reason(wanted, made)).c_str());
-        std::snprintf(save_status, sizeof save_status, "save failed: %s", wanted.c_str());
-        status_is_refusal = false;
-        note_save_failure();
-        return;
-    }
     // A second save within the same second takes the next numbered name instead of replacing;
     // anything at a name (a link to nothing too) makes it taken, never written through.
-    std::string chosen = wanted;
-    if (gif_writer_save_new(wanted.c_str(), &chosen) != 0) {
-        log_printf("gifmaker: saving %s failed", chosen.c_str());
-        std::snprintf(save_status, sizeof save_status, "save failed: %s", chosen.c_str());
+    std::string chosen = wanted, why;
+    if (gif_writer_save_new(wanted.c_str(), &chosen, &why, true) != 0) {
+        log_line(("gifmaker: saving " + log_printable(chosen) + " failed" + (why.empty() ? "" : ": " + why)).c_str());
+        std::snprintf(save_status, sizeof save_status, "save failed: %s", why.empty() ? chosen.c_str() : why.c_str());
         status_is_refusal = false;
         return;
     }

@@ -110,11 +110,10 @@ void save_map(const FaderMap& m) {
     bool saved = false;
     if (!inside_data_folder(m.name)) {
         log_line(("painter: map path outside the data folder, not saved: " + log_printable(m.name)).c_str());
-    } else if (create_data_folders(m.name.c_str()) == 0) {
+    } else {
         // The maps come from the pack, so a fresh run folder has no folder for them on disk:
-        // it is made above, as the state and snapshot saves make theirs. tga_save says why it
-        // failed.
-        saved = tga_save(m.name.c_str(), m.map.pixels, screen_width, screen_height, 1, 1) == 0;
+        // the save makes it, as the state and snapshot saves make theirs, and says why it failed.
+        saved = tga_save_making(m.name.c_str(), m.map.pixels, screen_width, screen_height, 1) == 0;
     }
     if (saved) {
         log_line(("painter: map saved to " + shown).c_str());

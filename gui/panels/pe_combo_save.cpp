@@ -101,10 +101,11 @@ void icon_failed(const AtomicFile& icon, const std::string& name) {
 void write_files(int32_t s, const std::string& stamp) {
     ComboSlot& slot = combo_slots[s];
     const std::string wanted = std::string(COMBO_FOLDER) + "velm-" + stamp + ".cmb";
-    int error = file_in_folder(wanted).empty() ? EINVAL : 0;
+    const int error = file_in_folder(wanted).empty() ? EINVAL : 0;
     AtomicFile out;
-    if (error != 0 || create_data_folders(wanted.c_str(), &error) != 0 ||
-        !data_save_new_open(out, wanted.c_str(), true)) {
+    // A combos folder not there yet is made by the open, the combo made in the folder the
+    // making ended with.
+    if (error != 0 || !data_save_open_making(out, wanted.c_str(), true, false)) {
         const std::string why =
             error != 0 ? data_save_reason(wanted.c_str(), true, error) : atomic_reason(out);
         log_line(

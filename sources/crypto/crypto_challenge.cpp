@@ -23,7 +23,7 @@ constexpr int32_t QR_X = 1428, QR_Y = 912, QR_W = 86, QR_H = 88;
 template <typename Writes>
 void write_file(const char* name, Writes writes) {
     AtomicFile out;
-    if (!data_save_open(out, name, true)) {
+    if (!data_save_open_making(out, name, true, true)) {
         log_printf("crypto: cannot create %s, skipped: %s", name, atomic_reason(out).c_str());
         note_save_failure();
         return;

@@ -101,12 +101,13 @@ void add_face(Object3D* o, int32_t a, int32_t b, int32_t c, int32_t& written) {
 }  // namespace
 
 bool dodeka_write_file(const char* name, const std::string& text) {
-    if (create_data_folders(name) != 0) {
-        log_printf("crypto: no folder for %s, file skipped", name);
-        return false;
-    }
     AtomicFile out;  // the earlier export stays until the new one is whole
-    if (!data_save_open(out, name, true)) {
+    bool no_folder = false;
+    if (!data_save_open_making(out, name, true, true, &no_folder)) {
+        if (no_folder) {
+            log_printf("crypto: no folder for %s, file skipped", name);
+            return false;
+        }
         log_printf("crypto: %s could not be created, skipped: %s", name, atomic_reason(out).c_str());
         note_save_failure();
         return false;

@@ -167,7 +167,7 @@ void slider_make_bank_thumb(int32_t bank) {
         pic_thumb36x27(reinterpret_cast<const uint32_t*>(full.pixels), full.width, full.height, b.thumb, 0);
         // A bank from the pack has no folder of its own below "dat/" yet: make it, so the
         // thumbnail is kept for later starts.
-        if (b.thumb.pixels && create_data_folders(b.thumb_name) == 0) tga_save(b.thumb_name, b.thumb.pixels, 36, 27, 2, 1);
+        if (b.thumb.pixels) tga_save_making(b.thumb_name, b.thumb.pixels, 36, 27, 2);
     }
     free_picture(full);
 }

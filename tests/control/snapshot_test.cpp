@@ -28,6 +28,7 @@
 #include "tests/core/folder_swap.h"
 #include "tests/core/module_fixture.h"
 #include "tests/small_mount.h"
+#include "tests/unprivileged.h"
 
 namespace {
 
@@ -325,5 +326,105 @@ TEST_F(Snapshot, AStateFolderSwappedForALinkDuringTheSaveGetsTheStateAndItsPictu
         if (!folder_swap.swapped) break;
     }
     engine_folders.state_dir = "state";
+}
+}  // namespace
+
+namespace {
+// A snapshot and a state whose folders the save makes, with one of those folders (the last or
+// the one above it) swapped for a link once it stands, before any one step: nothing is made
+// where the link leads, not even a folder, and the save stands whole in the folder it made or
+// fails with the failing call's reason, never with the missing folder's.
+TEST_F(Snapshot, AFolderTheSaveMakesSwappedForALinkGetsNothingWhereTheLinkLeads) {
+    namespace fs = std::filesystem;
+    const int32_t w = 6, h = 4;
+    std::vector<uint32_t> frame(size_t(w) * h, 0x00405060u);
+    std::vector<uint8_t> shot;
+    ASSERT_TRUE(tga_encode(shot, frame.data(), w, h, 2));
+    const std::string outside = fs::absolute(folder.path() / "outside").string();
+    const size_t picture_size = 18 + 40 * 40 * 3;  // the state's 40 x 40 picture, 24-bit
+    const struct {
+        const char* what;
+        const char* top;      // the first folder the save makes
+        const char* made;     // the folder the files go in
+        const char* swapped;  // the one swapped
+    } cases[] = {
+        {"a snapshot, the folder above its own", "shots/mid", "shots/mid/deep", "shots/mid"},
+        {"a snapshot, its own folder", "shots/mid", "shots/mid/deep", "shots/mid/deep"},
+        {"a state, the folder above its own", "dat/sets", "dat/sets/deep", "dat/sets"},
+        {"a state, its own folder", "dat/sets", "dat/sets/deep", "dat/sets/deep"},
+    };
+    fs::create_directories(folder.path() / "shots");
+    engine_folders.snap_dir = "shots\\mid\\deep";
+    engine_folders.state_dir = "sets\\deep";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool snapshot = std::string(c.top).rfind("shots", 0) == 0;
+        const auto reset = [&] {
+            fs::remove_all(folder.path() / c.top);
+            fs::remove_all(folder.path() / (std::string(c.swapped) + ".aside"));
+            fs::remove_all(outside);
+            fs::create_directories(fs::path(outside) / "kept");
+            write_bytes(outside + "/kept/theirs.tga", {'t', 'h', 'e', 'i', 'r', 's'});
+        };
+        const auto save = [&] {
+            return snapshot ? !screen_snap(frame.data(), w, h).empty() : state_snap(frame_output, nullptr) == 1;
+        };
+        const auto check = [&](bool saved, const std::string& landed, size_t from) {
+            const std::vector<std::string> files = folder_swap_files(landed, "velm-");
+            const char* failure = snapshot ? "error saving shots\\mid\\deep\\velm-" : "ERROR (state_snap)";
+            if (!saved) {
+                EXPECT_TRUE(logged_since(from, failure));
+                EXPECT_FALSE(logged_since(from, "No such file or directory"));
+                EXPECT_EQ(files, std::vector<std::string>{});
+            } else if (files.size() != (snapshot ? 1u : 2u)) {
+                ADD_FAILURE() << files.size() << " files of the save in " << landed;
+            } else if (snapshot) {
+                EXPECT_EQ(read_bytes(landed + "/" + files[0]), shot);
+                EXPECT_FALSE(logged_since(from, failure));
+            } else {
+                EXPECT_EQ(fs::path(files[1]), fs::path(files[0]).replace_extension(".tga"));
+                EXPECT_GT(fs::file_size(landed + "/" + files[0]), 0u);
+                EXPECT_EQ(fs::file_size(landed + "/" + files[1]), picture_size);
+                EXPECT_FALSE(logged_since(from, failure));
+            }
+        };
+        folder_swap_making(folder.path().string(), c.swapped, c.made, outside, "velm-", reset, save, check);
+    }
+    engine_folders.snap_dir.clear();
+    engine_folders.state_dir = "state";
+}
+}  // namespace
+
+namespace {
+// A state folder of mode 0333 (write and search, no reading), saved into by a user the mode
+// binds: the state and its picture both take their names and the save is reported done, with
+// no failure line, although the folder cannot be synced.
+TEST_F(Snapshot, AStateInAFolderThatCannotBeReadIsSavedWithItsPicture) {
+    namespace fs = std::filesystem;
+    const std::string states = folder.file("dat/wo");
+    fs::create_directories(states);
+    for (const fs::path& open : {folder.path(), folder.path() / "dat"}) fs::permissions(open, fs::perms(0755));
+    fs::permissions(states, fs::perms(0333));
+    engine_folders.state_dir = "wo";
+    const std::string report = run_unprivileged([&] {
+        if (::access(states.c_str(), R_OK) == 0) return std::string("skip: the folder stays readable for this user");
+        const size_t from = log_count();
+        const uint32_t failures = save_failures();
+        std::string out;
+        if (state_snap(frame_output, nullptr) != 1) out += "the state was reported not saved; ";
+        if (save_failures() != failures) out += "a failed save was counted; ";
+        for (const std::string& line : log_recent_text(log_count() - from))
+            if (line.find("ERROR") != std::string::npos) out += "[" + line + "] ";
+        return out;
+    });
+    fs::permissions(states, fs::perms(0755));
+    engine_folders.state_dir = "state";
+    if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report.substr(6);
+    EXPECT_EQ(report, "");
+    const std::vector<std::string> files = folder_swap_files(states, "velm-");
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(fs::path(files[0]).extension(), ".crs");
+    EXPECT_EQ(fs::path(files[1]), fs::path(files[0]).replace_extension(".tga"));
+    EXPECT_EQ(fs::file_size(states + "/" + files[1]), 18u + 40 * 40 * 3);
 }
 }  // namespace

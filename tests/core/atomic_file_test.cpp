@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "core/atomic_file.h"
 #include "core/log.h"
 #include "tests/core/folder_swap.h"
+#include "tests/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -613,20 +615,36 @@ TEST_F(AtomicFileTest, AFolderThatBecomesALinkOrLeadsElsewhereIsSaidAtTheSaveTha
         {"the same place again", "one", false},
         {"a link elsewhere", "two", true},
     };
-    atomic_noted_reset_for_test();
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.name);
-        fs::remove_all(shots);
-        if (step.leads_to)
-            fs::create_directory_symlink(root / step.leads_to, shots);
-        else
-            fs::create_directories(shots);
-        const size_t from = log_count();
-        ASSERT_TRUE(atomic_write_file((shots / "shot.tga").string(), "bytes", 5));
-        bool said = false;
-        for (const std::string& logged : log_recent_text(log_count() - from))
-            said = said || logged.find(line) != std::string::npos;  // the place itself may pass the line's length
-        EXPECT_EQ(said, step.said);
+    for (const bool making : {false, true}) {
+        atomic_noted_reset_for_test();
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(step.name) + (making ? ", a save that makes folders below it" : ""));
+            fs::remove_all(shots);
+            if (step.leads_to)
+                fs::create_directory_symlink(root / step.leads_to, shots);
+            else
+                fs::create_directories(shots);
+            const size_t from = log_count();
+            if (!making) {
+                ASSERT_TRUE(atomic_write_file((shots / "shot.tga").string(), "bytes", 5));
+            } else {
+                int dir = -1;
+                AtomicFile file;
+                const std::string path = (shots / "made" / "deep" / "shot.tga").string();
+                ASSERT_EQ(atomic_make_folders((shots / "made" / "deep").string(), 0777, nullptr, &dir), 0);
+                ASSERT_TRUE(atomic_open_in(file, dir, path, false) && atomic_write(file, "bytes", 5) &&
+                            atomic_commit_new(file, path));
+                EXPECT_EQ(read_text(path), "bytes");
+                if (step.leads_to) {
+                    EXPECT_EQ(read_text(root / step.leads_to / "made" / "deep" / "shot.tga"), "bytes");
+                }
+                fs::remove_all(shots / "made");
+            }
+            bool said = false;
+            for (const std::string& logged : log_recent_text(log_count() - from))
+                said = said || logged.find(line) != std::string::npos;  // the place itself may pass the line's length
+            EXPECT_EQ(said, step.said);
+        }
     }
 }
 }  // namespace
@@ -724,5 +742,100 @@ TEST_F(AtomicFileTest, AFolderSwappedForALinkAfterTheOpenReachesNothingOutsideIt
             if (!folder_swap.swapped) break;
         }
     }
+}
+
+// A folder of mode 0333 (write and search, no reading) gives a process that is not root nothing
+// to sync it with. Every kind of save there takes its name, and once it has, the save is done:
+// reported saved, the pair of a state and its picture whole, the backup kept.
+TEST_F(AtomicFileTest, ASaveInAFolderThatCannotBeReadIsDoneOnceItsFileTookItsName) {
+    const fs::path place = fs::temp_directory_path() / ("velmora_write_only_" + std::to_string(::getpid()));
+    const std::string folder = (place / "wo").string();
+    fs::remove_all(place);
+    fs::create_directories(folder);
+    for (const char* name : {"own.txt", "conf.ini"}) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << "old";
+        ASSERT_EQ(::chmod((folder + "/" + name).c_str(), 0666), 0);
+    }
+    ASSERT_EQ(::chmod(place.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0333), 0);
+    const struct {
+        const char* what;
+        bool (*save)(const std::string& folder, std::string& why);
+    } saves[] = {
+        {"a fixed name replaced",
+         [](const std::string& at, std::string& why) {
+             int error = 0;
+             const bool ok = atomic_write_file(at + "/own.txt", "new own", 7, 0644, true, false, &error);
+             if (!ok) why = std::strerror(error);
+             return ok;
+         }},
+        {"a new name",
+         [](const std::string& at, std::string& why) {
+             AtomicFile file;
+             const bool ok = atomic_open_new(file, at + "/new.txt") && atomic_write(file, "new file", 8) &&
+                             atomic_commit_new(file, at + "/new.txt");
+             if (!ok) why = atomic_reason(file);
+             atomic_abort(file);
+             return ok;
+         }},
+        {"a name the user gives, with its backup",
+         [](const std::string& at, std::string& why) {
+             AtomicFile file;
+             const std::string old = "old";
+             bool ok = atomic_open_followed(file, at + "/conf.ini") && atomic_write(file, "new conf", 8);
+             const int kept = ok ? atomic_keep_backup(file, at + "/conf.ini.bak", &old, nullptr) : 0;
+             ok = ok && kept == 0 && atomic_commit(file);
+             if (!ok) why = kept != 0 ? std::strerror(kept) : atomic_reason(file);
+             atomic_abort(file);
+             return ok;
+         }},
+        {"a state and its picture",
+         [](const std::string& at, std::string& why) {
+             AtomicFile state, picture;
+             bool ok = atomic_open_new(state, at + "/pair.crs") && atomic_write(state, "a state", 7) &&
+                       atomic_open_beside(picture, state, "pair.tga", false) && atomic_write(picture, "a picture", 9);
+             ok = ok && atomic_commit_new(state, at + "/pair.crs");
+             why = atomic_reason(state);
+             ok = ok && atomic_commit_new(picture, at + "/pair.tga");
+             if (why.empty()) why = atomic_reason(picture);
+             atomic_abort(state);
+             atomic_abort(picture);
+             return ok;
+         }},
+        {"a file in folders the save makes",
+         [](const std::string& at, std::string& why) {
+             AtomicFile file;
+             int dir = -1;
+             const int made = atomic_make_folders(at + "/made/deep", 0777, nullptr, &dir);
+             const bool ok = made == 0 && atomic_open_in(file, dir, at + "/made/deep/made.txt", false) &&
+                             atomic_write(file, "made", 4) && atomic_commit_new(file, at + "/made/deep/made.txt");
+             why = made != 0 ? std::strerror(made) : atomic_reason(file);
+             atomic_abort(file);
+             return ok;
+         }},
+    };
+    const std::string report = run_unprivileged([&] {
+        if (::access(folder.c_str(), R_OK) == 0) return std::string("skip: the folder stays readable for this user");
+        std::string out;
+        for (const auto& save : saves) {
+            std::string why;
+            if (!save.save(folder, why)) out += std::string(save.what) + " reported failed: " + why + "; ";
+        }
+        return out;
+    });
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    if (report.rfind("skip: ", 0) == 0) {
+        fs::remove_all(place);
+        GTEST_SKIP() << report.substr(6);
+    }
+    EXPECT_EQ(report, "");
+    const std::pair<const char*, const char*> files[] = {
+        {"own.txt", "new own"}, {"new.txt", "new file"},  {"conf.ini", "new conf"}, {"conf.ini.bak", "old"},
+        {"pair.crs", "a state"}, {"pair.tga", "a picture"}, {"made/deep/made.txt", "made"},
+    };
+    for (const auto& [name, bytes] : files) EXPECT_EQ(read_text(folder + "/" + name), bytes) << name;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    fs::remove_all(place);
 }
 }  // namespace

@@ -23,13 +23,19 @@ struct FolderSwap {
     int at = 0;           // the call the swap comes before
     int calls = 0;
     bool swapped = false;
-    bool opened_after = false;  // a save opened the folder by its name after the swap (and so checked the link)
+    bool once_there = false;    // the swap waits for the folder to stand (one the save makes itself)
+    bool opened_after = false;  // a save opened the folder by its name after the swap (and so followed the link)
     std::vector<std::string> failed;  // what the swap could not do
 };
 inline FolderSwap folder_swap;
 
 inline void folder_swap_step() {
     if (++folder_swap.calls != folder_swap.at) return;
+    struct stat info {};
+    if (folder_swap.once_there && ::lstat(folder_swap.folder.c_str(), &info) != 0) {
+        ++folder_swap.at;  // not made yet: before the next call
+        return;
+    }
     if (std::rename(folder_swap.folder.c_str(), folder_swap.aside.c_str()) != 0)
         folder_swap.failed.push_back("move " + folder_swap.folder);
     else if (::symlink(folder_swap.outside.c_str(), folder_swap.folder.c_str()) != 0)
@@ -43,11 +49,13 @@ inline const AtomicFileCalls folder_swapping_calls = {
         folder_swap_step();
         // A save's own open of its folder (one that only walks a path asks for no reading), by
         // the whole name or, following a link, by the last part from the link's folder.
+        // One that refuses a link at the name (a folder the save made) follows nothing.
         const std::string whole = folder_swap.folder, last = whole.substr(whole.rfind('/') + 1);
-        if (folder_swap.swapped && (flags & O_DIRECTORY) && !(flags & O_PATH) &&
+        const int fd = atomic_file_real_calls.openat(dir, name, flags, mode);
+        if (fd >= 0 && folder_swap.swapped && (flags & O_DIRECTORY) && !(flags & O_PATH) && !(flags & O_NOFOLLOW) &&
             (dir == AT_FDCWD ? whole == name : last == name))
             folder_swap.opened_after = true;
-        return atomic_file_real_calls.openat(dir, name, flags, mode);
+        return fd;
     },
     [](int fd) {
         folder_swap_step();
@@ -89,8 +97,9 @@ inline const AtomicFileCalls folder_swapping_calls = {
 
 // Runs `save` with the swap before call `at`; the writer's own calls come back after it.
 template <typename Save>
-void run_with_folder_swap(int at, Save save) {
+void run_with_folder_swap(int at, Save save, bool once_there = false) {
     folder_swap.at = at;
+    folder_swap.once_there = once_there;
     folder_swap.calls = 0;
     folder_swap.swapped = false;
     folder_swap.opened_after = false;
@@ -177,4 +186,35 @@ inline std::string folder_swap_checked(const std::string& root,
     return !folder_swap.swapped       ? folder_swap.folder
            : folder_swap.opened_after ? folder_swap.outside
                                       : folder_swap.aside;
+}
+
+// A save that makes its folders (`made`, below the test's folder `root`, is the last of them,
+// the one its files go in), with `swapped` (`made` or a folder above it that the save makes too)
+// swapped for a link to `outside` once it stands, before each call of the save in turn. `reset`
+// lays the folders out anew (`made` and `swapped` not there; `outside` with files of its own),
+// `save` runs the save (true when it reports success), and `check(saved, landed, from)` is
+// told where the save's files must all be (the made folder, moved aside with the swapped one)
+// and a log_count() from before the run. What every run meets: nothing is made, changed or
+// left where the link leads (no folder either) and no temporary file anywhere (`prefix` begins
+// the names of the save's files).
+template <typename Reset, typename Save, typename Check>
+void folder_swap_making(const std::string& root, const std::string& swapped, const std::string& made,
+                        const std::string& outside, const std::string& prefix, Reset reset, Save save, Check check) {
+    for (int at = 1;; ++at) {
+        SCOPED_TRACE(swapped + " swapped before call " + std::to_string(at));
+        reset();
+        const std::vector<FolderEntry> outside_before = folder_entries(outside);
+        folder_swap.folder = swapped;
+        folder_swap.aside = swapped + ".aside";
+        folder_swap.outside = outside;
+        const size_t from = log_count();
+        bool saved = false;
+        run_with_folder_swap(at, [&] { saved = save(); }, true);
+        EXPECT_FALSE(folder_swap.opened_after) << "a folder the save made was followed through a link";
+        const std::string base = folder_swap_checked(root, outside_before, from, prefix);
+        EXPECT_EQ(folder_entries(outside), outside_before) << "the place the link leads to changed";
+        const std::string landed = folder_swap.swapped ? base + made.substr(swapped.size()) : made;
+        check(saved, landed, from);
+        if (!folder_swap.swapped) break;
+    }
 }

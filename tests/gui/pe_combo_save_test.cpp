@@ -399,6 +399,45 @@ TEST_F(ComboSaveTest, ACombosFolderSwappedForALinkDuringTheSaveGetsTheComboAndIt
     }
 }
 
+// A combos folder the save makes, with it or the folder above it swapped for a link once it
+// stands, before any one step: nothing is made where the link leads, not even a folder, and the
+// combo and its icon stand whole in the folder the save made, or the save fails with the failing
+// call's reason.
+TEST_F(ComboSaveTest, ACombosFolderTheSaveMakesSwappedForALinkGetsNothingWhereTheLinkLeads) {
+    const std::string combos = "dat/velmora/combos", plain = std::string("velm-") + STAMP;
+    const size_t icon_size = 18 + 64 * 24 * 3;  // a 24-bit TGA of the 64 x 24 icon
+    for (const char* swapped : {"dat/velmora", "dat/velmora/combos"}) {
+        const auto reset = [&] {
+            start(640, 480);  // an empty working folder and free slots
+            fs::create_directories("dat");
+            fs::create_directories("outside/velmora");
+            std::ofstream("outside/velmora/theirs.cmb") << "$combo_name,THEIRS\r\n";
+        };
+        const auto save_it = [&] {
+            const size_t from = log_count();
+            save("swapped");
+            return logged_since(from, "> COMBO SAVE < dat\\velmora\\combos\\" + plain + ".cmb");
+        };
+        const auto check = [&](bool saved, const std::string& landed, size_t from) {
+            const std::vector<std::string> files = folder_swap_files(landed, "velm-");
+            if (!saved) {
+                EXPECT_TRUE(logged_since(from, "ERROR (combo_save) >> "));
+                EXPECT_FALSE(logged_since(from, "No such file or directory"));
+                EXPECT_EQ(files, std::vector<std::string>{});
+                return;
+            }
+            EXPECT_EQ(files, (std::vector<std::string>{plain + ".cmb", plain + ".tga"}));
+            std::ifstream in(landed + "/" + plain + ".cmb", std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            EXPECT_EQ(text.rfind("$combo_name,SWAPPED\r\n", 0), 0u) << text;
+            EXPECT_NE(text.find("\r\n$combo_icon," + plain + ".tga\r\n"), std::string::npos) << text;
+            EXPECT_EQ(fs::file_size(landed + "/" + plain + ".tga"), icon_size);
+        };
+        folder_swap_making(folder.string(), swapped, combos, fs::absolute("outside").string(), "velm-", reset,
+                           save_it, check);
+    }
+}
+
 TEST_F(ComboSaveTest, UncreatableFileKeepsTheSlotAndWritesNothing) {
     fs::create_directories("dat");
     std::ofstream("dat/velmora") << "a file where the folder belongs";

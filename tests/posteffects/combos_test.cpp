@@ -1,6 +1,7 @@
 // Combo files and slots, the combo commands, the automatic change and the crossfade.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "core/slots.h"
 #include "gfx/fonts/fonts.h"
 #include "posteffects/combos.h"
+#include "posteffects/lines.h"
 #include "posteffects/module.h"
 #include "tests/posteffects/pe_fixture.h"
 
@@ -230,4 +232,55 @@ TEST(Combos, FadeTimeZeroCountsAsOne) {
     for (int e = 0; e < 10; ++e) tick(0, 1);
     EXPECT_EQ(combo_autochange[0].fading, 0);
     EXPECT_EQ(pe_test_set(0).hue_level, 50);
+}
+
+// The loader reads a combo file in blocks up to its end or its end byte, with the line rules of
+// every text (CR dropped, a line cut at 127 characters, trimmed and lower-cased); a file larger
+// than any combo the writer makes is refused with a line naming it, and its slot stays free.
+TEST(Combos, AFileLargerThanAnyComboIsRefusedAndTheRestReadInBlocksByTheLineRules) {
+    // What the writer makes of a set: far below the bound.
+    size_t written = 0, lines = 0;
+    pe_save_lines(defaults(), [&](const std::string& line) {
+        written += line.size() + 2;
+        ++lines;
+    });
+    EXPECT_LT(written * 8, COMBO_FILE_MAX) << lines << " lines";
+    std::printf("the writer's lines of the default set: %zu, %zu bytes\n", lines, written);
+
+    const std::string settings = "$combo_name,Filled\r\n$combo_pos,4\r\nhue,9\r\n";
+    std::string filler;
+    while (filler.size() + settings.size() + 100 <= COMBO_FILE_MAX) filler += "# " + std::string(96, 'x') + "\r\n";
+    const std::string full = settings + filler + std::string(COMBO_FILE_MAX - settings.size() - filler.size(), '#');
+    ASSERT_EQ(full.size(), COMBO_FILE_MAX);
+    std::string big;
+    while (big.size() < 4 * COMBO_FILE_MAX) big += "hue,7\r\n";
+    const std::string long_value = "$combo_desc," + std::string(200, 'd') + "\r\n";
+    ComboFolder folder({
+        {"a_full.cmb", full},
+        {"b_over.cmb", "$combo_name,Over\r\n$combo_pos,5\r\n" + std::string(COMBO_FILE_MAX, '#')},
+        {"c_big.cmb", "$combo_name,Big\r\n$combo_pos,6\r\n" + big},
+        {"d_rules.cmb", "  $COMBO_NAME,Rules  \r\n$combo_pos,7\r\n" + long_value + "gray\r\n\x0fhue,3\r\n"},
+    });
+    ASSERT_TRUE(pe_test_start());
+    EXPECT_TRUE(combo_slots[4].used) << "a file of the bound's size is read";
+    EXPECT_STREQ(combo_slots[4].name, "FILLED");
+    ASSERT_NE(combo_slots[4].params, nullptr);
+    EXPECT_EQ(combo_slots[4].params->hue_level, 9);
+    for (int slot : {5, 6}) {
+        SCOPED_TRACE(slot);
+        EXPECT_FALSE(combo_slots[slot].used) << "a file past the bound is no combo";
+    }
+    for (const char* name : {"b_over.cmb", "c_big.cmb"}) {
+        const std::string line = std::string("> combo velmora\\combos\\") + name +
+                                 " refused: larger than any combo file (over " + std::to_string(COMBO_FILE_MAX) +
+                                 " bytes)";
+        EXPECT_TRUE(pe_log_has(line)) << line;
+    }
+    ASSERT_TRUE(combo_slots[7].used);
+    EXPECT_STREQ(combo_slots[7].name, "RULES") << "trimmed, the keyword lower-cased";
+    EXPECT_EQ(std::string(combo_slots[7].description), std::string(63, 'd'))
+        << "the line cut at 127 characters, the description at its 63";
+    ASSERT_NE(combo_slots[7].params, nullptr);
+    EXPECT_EQ(combo_slots[7].params->gray, 1);
+    EXPECT_NE(combo_slots[7].params->hue_level, 3) << "the end byte ends the text";
 }

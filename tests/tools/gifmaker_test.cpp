@@ -22,6 +22,7 @@
 #include "core/timing.h"
 #include "data/gif.h"
 #include "data/picture.h"
+#include "tests/core/folder_swap.h"
 #include "tests/core/module_fixture.h"
 #include "tests/small_mount.h"
 #include "tools/gifmaker.h"
@@ -558,8 +559,8 @@ TEST_F(GifMakerTest, ASavedGifIsLoggedWithItsNameAndFrameCount) {
 }
 
 // A snap folder more than one level deep is made, every folder on its way; one that cannot be
-// made saves nothing, and the line says why the folder could not be made (not that the file's
-// folder is missing).
+// made, or that stands as a file or refuses writes, saves nothing, and the line and the page say
+// why (not that the file's folder is missing).
 TEST_F(GifMakerTest, ASnapFolderSeveralLevelsDeepIsMadeAndOneThatCannotBeSaysWhy) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("gifmaker_deep_" + std::to_string(getpid()));
@@ -580,6 +581,8 @@ TEST_F(GifMakerTest, ASnapFolderSeveralLevelsDeepIsMadeAndOneThatCannotBeSaysWhy
         {"a/b/c", ""},
         {"blocked/b/c", "the folder blocked is a file"},
         {"locked/b/c", "Read-only file system"},
+        {"blocked", "the folder blocked is a file"},
+        {"locked", "Read-only file system"},
     };
     st.add_request = 1;
     send(MSG_RENDER);
@@ -604,14 +607,72 @@ TEST_F(GifMakerTest, ASnapFolderSeveralLevelsDeepIsMadeAndOneThatCannotBeSaysWhy
             EXPECT_EQ(logged(before, std::string("gifmaker: saving ") + c.folder + "/velm-"), 1);
             EXPECT_EQ(logged(before, std::string(".gif failed: ") + c.reason), 1);
             EXPECT_EQ(logged(before, "No such file or directory"), 0);
-            EXPECT_NE(std::string(gifmaker_save_status()).find("save failed"), std::string::npos);
+            EXPECT_EQ(std::string(gifmaker_save_status()), std::string("save failed: ") + c.reason);
             EXPECT_EQ(save_failures(), failures + 1);
-            EXPECT_FALSE(fs::exists(fs::path(c.folder).parent_path()));
+            if (fs::path(c.folder).has_parent_path()) {
+                EXPECT_FALSE(fs::exists(fs::path(c.folder).parent_path()));
+            }
         }
     }
     ini_clear_for_test();
     engine_folders.snap_dir.clear();
     locked.reset();
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
+
+// A GIF whose nested folder the save makes, with one of those folders (its own or the one above)
+// swapped for a link once it stands, before any one step: nothing is made where the link leads,
+// not even a folder, and the GIF stands whole in the folder the save made or the save fails
+// with the failing call's reason.
+TEST_F(GifMakerTest, AFolderTheSaveMakesSwappedForALinkGetsNothingWhereTheLinkLeads) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("gifmaker_swap_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "shots");
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    const std::string outside = (dir / "outside").string();
+    ini_clear_for_test();
+    ini_add_line("snap_dir=shots/mid/deep");
+    engine_folders.snap_dir = ini_get_str("snap_dir");
+    st.add_request = 1;
+    send(MSG_RENDER);
+    for (const char* swapped : {"shots/mid", "shots/mid/deep"}) {
+        const auto reset = [&] {
+            fs::remove_all("shots/mid");
+            fs::remove_all(std::string(swapped) + ".aside");
+            fs::remove_all(outside);
+            fs::create_directories(outside + "/kept");
+            std::ofstream(outside + "/kept/theirs.gif") << "theirs";
+        };
+        const auto save = [&] {
+            const size_t from = log_count();
+            st.save_request = 1;
+            send(MSG_RENDER);
+            return logged(from, "gifmaker: saved shots/mid/deep/velm-") == 1;
+        };
+        const auto check = [&](bool saved, const std::string& landed, size_t from) {
+            const std::vector<std::string> files = folder_swap_files(landed, "velm-");
+            if (!saved) {
+                EXPECT_EQ(logged(from, "gifmaker: saving shots/mid/deep/velm-"), 1);
+                EXPECT_EQ(logged(from, "No such file or directory"), 0);
+                EXPECT_EQ(files, std::vector<std::string>{});
+                return;
+            }
+            ASSERT_EQ(files.size(), 1u) << landed;
+            GifRecord* record = gif_load_file((landed + "/" + files[0]).c_str());
+            ASSERT_NE(record, nullptr);
+            int32_t count = 0;
+            Picture** frames = gif_to_frames(&count, record);
+            EXPECT_EQ(count, 1);
+            gif_frames_free(frames, count);
+            gif_record_free(record);
+        };
+        folder_swap_making(dir.string(), swapped, "shots/mid/deep", outside, "velm-", reset, save, check);
+    }
+    ini_clear_for_test();
+    engine_folders.snap_dir.clear();
     fs::current_path(old);
     fs::remove_all(dir);
 }
