@@ -67,23 +67,29 @@ void render_channels(benchmark::State& state, int rate) {
     for (const std::string& path : paths) unlink(path.c_str());
 }
 
-void BM_MixCallback8Channels48kInto44k(benchmark::State& state) { render_channels(state, 48000); }
+void BM_MixCallback8Channels48kInto44k(benchmark::State& state) {
+    render_channels(state, 48000);
+}
 BENCHMARK(BM_MixCallback8Channels48kInto44k)->Unit(benchmark::kMicrosecond);
 
-void BM_MixCallback8ChannelsAt44k(benchmark::State& state) { render_channels(state, 44100); }
+void BM_MixCallback8ChannelsAt44k(benchmark::State& state) {
+    render_channels(state, 44100);
+}
 BENCHMARK(BM_MixCallback8ChannelsAt44k)->Unit(benchmark::kMicrosecond);
 
 // The straight-line form: each output frame between the two frames about its time, the frames
 // already decoded (two channels, 48 kHz).
-float finite_or_silence(float sample) { return std::isfinite(sample) ? sample : 0.0f; }
+float finite_or_silence(float sample) {
+    return std::isfinite(sample) ? sample : 0.0f;
+}
 
 void BM_LinearForm8Channels48kInto44k(benchmark::State& state) {
     const int64_t frames = 48000 * 4;
     std::vector<std::vector<float>> decoded(CHANNELS, std::vector<float>(2 * static_cast<size_t>(frames)));
     for (int c = 0; c < CHANNELS; ++c) {
         for (int64_t i = 0; i < frames; ++i) {
-            decoded[c][2 * i] = decoded[c][2 * i + 1] =
-                static_cast<float>(0.1 * std::sin(2 * std::numbers::pi * (500 + 1000 * c) * static_cast<double>(i) / 48000));
+            decoded[c][2 * i] = decoded[c][2 * i + 1] = static_cast<float>(
+                0.1 * std::sin(2 * std::numbers::pi * (500 + 1000 * c) * static_cast<double>(i) / 48000));
         }
     }
     std::vector<double> position(CHANNELS, 0.0);
@@ -112,4 +118,3 @@ void BM_LinearForm8Channels48kInto44k(benchmark::State& state) {
 BENCHMARK(BM_LinearForm8Channels48kInto44k)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-

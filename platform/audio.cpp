@@ -126,7 +126,7 @@ struct Resampling {
     int64_t fed = 0;       // the file's frame it is given next
     int64_t given = 0;     // output frames mixed since `start`
     double left_at = -1;   // the position the mix left: any other is a seek
-    int out_rate = 0;
+    int out_rate = 0;      // the output's rate it runs to
     bool fed_end = false;  // the sound's end was given
 };
 

@@ -94,7 +94,7 @@ struct AudioResampler {
     size_t taken = 0;          // frames of the queue taken
     int64_t drop = 0;          // output frames still to drop (the preroll's)
     std::vector<float> tail;   // the last input frames given, as many as the filter reaches
-    size_t tail_frames = 0;
+    size_t tail_frames = 0;    // frames of the tail kept
     bool ended = false;        // the input's end was given
 };
 // The input frames a run needs before the place it plays from so that the place sounds as in a
@@ -107,11 +107,12 @@ int64_t audio_resampler_preroll(int in_rate, int out_rate);
 // held, its output frames before the place dropped; -1 when the library can't (out of memory).
 // Where the rates' periods are short the output frames fall exactly at the place and each
 // rate's step after it.
-int64_t audio_resampler_begin(AudioResampler& r, int in_rate, int out_rate, int64_t place, int64_t first_held);
+int64_t audio_resampler_begin(AudioResampler& r, int in_rate, int out_rate, int64_t place,
+                              int64_t first_held);
 // Gives `frames` stereo frames at `in` (every sample finite), or with `in` null the input's
 // end: the filter then takes in the last frames mirrored, as FFmpeg's own resampler does, so
-// that the last frames keep their level, and its tail comes out. What comes out waits in the queue, every
-// sample finite: where the filter overflowed on huge samples it gives silence.
+// that the last frames keep their level, and its tail comes out. What comes out waits in the
+// queue, every sample finite: where the filter overflowed on huge samples it gives silence.
 void audio_resampler_feed(AudioResampler& r, const float* in, int64_t frames);
 // Takes up to `frames` output frames from the queue into `out`; returns how many.
 int64_t audio_resampler_take(AudioResampler& r, float* out, int64_t frames);

@@ -19,7 +19,9 @@ void trim_queue(AudioPart& p, int64_t first) {
     p.base += drop;
 }
 
-int64_t queue_end(const AudioPart& p) { return p.base + static_cast<int64_t>(p.queue.size() / 2); }
+int64_t queue_end(const AudioPart& p) {
+    return p.base + static_cast<int64_t>(p.queue.size() / 2);
+}
 
 // A part at the reader's rate: its frames as decoded.
 int64_t read_same_rate(AudioPart& p, int out_rate, float* out, int64_t frames,

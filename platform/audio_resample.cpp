@@ -30,7 +30,9 @@ constexpr Engine engines[] = {{SWR_ENGINE_SOXR, 0, 0.0}, {SWR_ENGINE_SWR, 64, 0.
 constexpr int64_t MAX_PERIOD = 4096;
 
 // The input frames the filter reaches to each side: some 100 of the lower rate and 2.3 ms.
-int64_t reach(int in_rate) { return 128 + (int64_t{in_rate} * 3 + 999) / 1000; }
+int64_t reach(int in_rate) {
+    return 128 + (int64_t{in_rate} * 3 + 999) / 1000;
+}
 
 // x such that a * x = 1 (mod m), for a and m without a common factor.
 int64_t inverse(int64_t a, int64_t m) {
@@ -68,14 +70,17 @@ float* room(AudioResampler& r, int64_t frames) {
 }
 }  // namespace
 
-void AudioSwrFree::operator()(SwrContext* context) const { swr_free(&context); }
+void AudioSwrFree::operator()(SwrContext* context) const {
+    swr_free(&context);
+}
 
 int64_t audio_resampler_preroll(int in_rate, int out_rate) {
     const int64_t period = in_rate / std::gcd(in_rate, out_rate);
     return reach(in_rate) + (period <= MAX_PERIOD ? period : 0);
 }
 
-int64_t audio_resampler_begin(AudioResampler& r, int in_rate, int out_rate, int64_t place, int64_t first_held) {
+int64_t audio_resampler_begin(AudioResampler& r, int in_rate, int out_rate, int64_t place,
+                              int64_t first_held) {
     // In 1/b of an input frame, an output frame being a/b of them.
     const int64_t g = std::gcd(in_rate, out_rate);
     const int64_t a = in_rate / g;

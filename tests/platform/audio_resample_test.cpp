@@ -56,12 +56,13 @@ std::vector<float> read_floats(const std::string& path) {
 
 // FFmpeg's decode of `name` as two channels, taken to each rate of `rates` in turn by soxr at
 // its highest precision.
-std::vector<float> ffmpeg_resampled(const Folder& folder, const std::string& name, const std::vector<int>& rates,
-                                     bool opus = false) {
+std::vector<float> ffmpeg_resampled(const Folder& folder, const std::string& name,
+                                    const std::vector<int>& rates, bool opus = false) {
     std::string filters = "pan=stereo|c0=c0|c1=c0";
-    for (const int rate : rates) filters += ",aresample=" + std::to_string(rate) + ":resampler=soxr:precision=28";
-    if (!run(folder, std::string("ffmpeg -nostdin -v error -y ") + (opus ? "-c:a libopus " : "") + "-i '" + name +
-                         "' -af '" + filters + "' -f f32le -c:a pcm_f32le reference.f32")) {
+    for (const int rate : rates)
+        filters += ",aresample=" + std::to_string(rate) + ":resampler=soxr:precision=28";
+    if (!run(folder, std::string("ffmpeg -nostdin -v error -y ") + (opus ? "-c:a libopus " : "") + "-i '" +
+                         name + "' -af '" + filters + "' -f f32le -c:a pcm_f32le reference.f32")) {
         return {};
     }
     return read_floats(folder / "reference.f32");
@@ -72,8 +73,8 @@ std::vector<float> ffmpeg_resampled(const Folder& folder, const std::string& nam
 struct Played {
     std::vector<float> frames;  // interleaved left, right
     bool ended = false;
-    double seconds = 0;         // the position afterwards
-    double length = 0;          // the channel's length in seconds
+    double seconds = 0;  // the position afterwards
+    double length = 0;   // the channel's length in seconds
 };
 Played play(const std::string& path, int64_t frames, double from_seconds = 0, bool loop = false) {
     Played p;
@@ -198,22 +199,25 @@ TEST(AudioResample, TonesOfOtherRatesPlayAtTheirLevelWithNothingElseThrough20kHz
         const auto [worst, at] = worst_other(magnitude, c.hz, level);
         EXPECT_LT(worst, -90.0) << "at " << at << " Hz";
         // Both channels alike (a mono file's one twice).
-        for (size_t i = 11025; i < 11025 + 4410; ++i) ASSERT_EQ(played.frames[2 * i], played.frames[2 * i + 1]);
+        for (size_t i = 11025; i < 11025 + 4410; ++i)
+            ASSERT_EQ(played.frames[2 * i], played.frames[2 * i + 1]);
     }
 }
 
 // Every bin through 20 kHz no louder than the reference's (FFmpeg's decode taken to the same
 // rates by soxr) by more than 1 dB plus 90 dB under `level`: a lossy codec's own noise is the
 // reference's too, an alias or image is not.
-void expect_no_more_than(const std::vector<double>& played, const std::vector<double>& reference, double level) {
+void expect_no_more_than(const std::vector<double>& played, const std::vector<double>& reference,
+                         double level) {
     size_t louder = 0;
     int first = -1;
     for (int k = 0; k <= 20000; ++k) {
         const double bound = reference[k] * std::pow(10.0, 1.0 / 20) + level * std::pow(10.0, -90.0 / 20);
         if (played[k] > bound && louder++ == 0) first = k;
     }
-    EXPECT_EQ(louder, 0u) << "from " << first << " Hz: "
-                          << (first >= 0 ? 20 * std::log10(played[first] / level) : 0.0) << " dB where the reference has "
+    EXPECT_EQ(louder, 0u) << "from " << first
+                          << " Hz: " << (first >= 0 ? 20 * std::log10(played[first] / level) : 0.0)
+                          << " dB where the reference has "
                           << (first >= 0 ? 20 * std::log10(std::max(reference[first], 1e-30) / level) : 0.0)
                           << " dB";
 }
@@ -228,8 +232,9 @@ TEST(AudioResample, OpusAndAJoinedMp3sLaterPartPlayWithNothingTheCodecDoesNotGiv
     // The Opus file: its decode from frame 0 lines up with FFmpeg's frame for frame.
     {
         SCOPED_TRACE("Opus at 48 kHz");
-        ASSERT_TRUE(run(folder, "sox -n -r 48000 -c 1 -b 16 o.wav synth 1.5 sine 14400 vol 0.5 && "
-                                "opusenc --quiet --bitrate 256 o.wav o.opus"));
+        ASSERT_TRUE(run(folder,
+                        "sox -n -r 48000 -c 1 -b 16 o.wav synth 1.5 sine 14400 vol 0.5 && "
+                        "opusenc --quiet --bitrate 256 o.wav o.opus"));
         const std::vector<float> reference = ffmpeg_resampled(folder, "o.opus", {AUDIO_FREQUENCY}, true);
         ASSERT_GE(reference.size(), 2u * 60000);
         const Played played = play(folder / "o.opus", 66150);
@@ -270,10 +275,12 @@ TEST(AudioResample, OpusAndAJoinedMp3sLaterPartPlayWithNothingTheCodecDoesNotGiv
         const auto first_frames = static_cast<size_t>(c.first.seconds * AUDIO_FREQUENCY);
         const auto later_frames = static_cast<size_t>(c.later.seconds * AUDIO_FREQUENCY);
         const Played played = play(folder / "j.mp3", static_cast<int64_t>(first_frames + later_frames));
-        const std::vector<double> p = spectrum(played.frames, first_frames + (later_frames - AUDIO_FREQUENCY) / 2);
+        const std::vector<double> p =
+            spectrum(played.frames, first_frames + (later_frames - AUDIO_FREQUENCY) / 2);
         const std::vector<double> r = spectrum(reference, (reference.size() / 2 - AUDIO_FREQUENCY) / 2);
         if (c.audible) {
-            EXPECT_NEAR(20 * std::log10(tone_amplitude(p, c.later.hz) / tone_amplitude(r, c.later.hz)), 0.0, 0.1);
+            EXPECT_NEAR(20 * std::log10(tone_amplitude(p, c.later.hz) / tone_amplitude(r, c.later.hz)), 0.0,
+                        0.1);
         }
         expect_no_more_than(p, r, 0.5);
     }
@@ -324,8 +331,9 @@ void expect_as_reference(const std::vector<float>& played, size_t first, const s
         if (d > tolerance && differ++ == 0) at = i;
         worst = std::max(worst, d);
     }
-    EXPECT_EQ(differ, 0u) << "from frame " << at << ": " << played[2 * (first + at)] << " where the reference has "
-                          << reference[2 * (from + at)] << " (worst difference " << worst << ")";
+    EXPECT_EQ(differ, 0u) << "from frame " << at << ": " << played[2 * (first + at)]
+                          << " where the reference has " << reference[2 * (from + at)]
+                          << " (worst difference " << worst << ")";
 }
 
 // A 48 kHz sound (a tone, a click at 0.4 s, its last 50 ms at a level of 0.5) keeps its time:
@@ -335,7 +343,9 @@ void expect_as_reference(const std::vector<float>& played, size_t first, const s
 TEST(AudioResample, AResampledSoundKeepsItsTimeItsLastFramesAndItsLength) {
     const Folder folder;
     std::vector<float> samples(24000, 0.0f);
-    for (size_t i = 0; i < 14400; ++i) samples[i] = 0.25f * static_cast<float>(std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / 48000));
+    for (size_t i = 0; i < 14400; ++i)
+        samples[i] = 0.25f * static_cast<float>(
+                                 std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / 48000));
     samples[19200] = 0.8f;
     std::fill(samples.begin() + 21600, samples.end(), 0.5f);
     write_float_wav(folder / "s.wav", 48000, samples);
@@ -380,7 +390,8 @@ TEST(AudioResample, APartThatLandsAtAnotherRatePlaysFromItsFirstDecodedFrame) {
         const char* name;
         int landed;  // the rate the decoder gives
     };
-    const Case cases[] = {{"at the reader's rate", 44100}, {"at another rate", 32000}, {"at a higher one", 96000}};
+    const Case cases[] = {
+        {"at the reader's rate", 44100}, {"at another rate", 32000}, {"at a higher one", 96000}};
     constexpr int reader = 44100;
     constexpr int walked = 48000;
     constexpr double hz = 441.7;  // no whole number of periods between the frames compared
@@ -390,7 +401,8 @@ TEST(AudioResample, APartThatLandsAtAnotherRatePlaysFromItsFirstDecodedFrame) {
         AudioPart part{walked, -1, -1, reader, {}, walked, {}};
         int64_t decoded = walked;
         const auto tone = [&](int64_t frame) {
-            return static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(frame) / c.landed));
+            return static_cast<float>(
+                0.5 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(frame) / c.landed));
         };
         const auto fetch = [&] {
             part.rate = c.landed;  // what the decoder tells with its first frames
@@ -411,7 +423,8 @@ TEST(AudioResample, APartThatLandsAtAnotherRatePlaysFromItsFirstDecodedFrame) {
         for (size_t j = resampled ? 600 : 0; j < 8000; ++j) {
             const double at = resampled ? start + static_cast<double>(j) * c.landed / reader
                                         : std::max<double>(walked, static_cast<double>(reader + j));
-            const auto expected = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * hz * at / c.landed));
+            const auto expected =
+                static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * hz * at / c.landed));
             ASSERT_NEAR(out[2 * j], expected, 1e-4f) << j;
             ASSERT_EQ(out[2 * j], out[2 * j + 1]) << j;
         }
