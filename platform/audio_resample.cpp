@@ -28,6 +28,8 @@ constexpr Engine engines[] = {{SWR_ENGINE_SOXR, 0, 0.0}, {SWR_ENGINE_SWR, 64, 0.
 // The longest period of the two rates' grids (in frames of either) that a run's begin is
 // placed on; beyond it the first output frame lies within half a frame of its place.
 constexpr int64_t MAX_PERIOD = 4096;
+// The most frames the callers give at a time.
+constexpr int FEED_FRAMES = 2048;
 
 // The input frames the filter reaches to each side: some 100 of the lower rate and 2.3 ms.
 int64_t reach(int in_rate) {
@@ -65,7 +67,9 @@ float* room(AudioResampler& r, int64_t frames) {
     const size_t left = r.queue.size() - 2 * r.taken;
     if (r.taken > 0) std::memmove(r.queue.data(), r.queue.data() + 2 * r.taken, left * sizeof(float));
     r.taken = 0;
-    r.queue.resize(left + 2 * static_cast<size_t>(frames));
+    const size_t size = left + 2 * static_cast<size_t>(frames);
+    if (size > r.queue.capacity()) r.queue.reserve(2 * size);
+    r.queue.resize(size);
     return r.queue.data() + left;
 }
 }  // namespace
@@ -113,7 +117,11 @@ int64_t audio_resampler_begin(AudioResampler& r, int in_rate, int out_rate, int6
     r.tail_frames = 0;
     r.ended = false;
     for (const Engine& e : engines) {
-        if (start(r.swr.get(), in_rate, out_rate, e)) return from;
+        if (!start(r.swr.get(), in_rate, out_rate, e)) continue;
+        // Room for what a block of the callers' comes to, so that the mix allocates nothing.
+        const int most = swr_get_out_samples(r.swr.get(), 2 * FEED_FRAMES);
+        if (most > 0) r.queue.reserve(2 * static_cast<size_t>(most + 16));
+        return from;
     }
     r.swr.reset();
     return -1;
@@ -126,7 +134,9 @@ void convert(AudioResampler& r, const float* in, int count) {
     const uint8_t* in_planes[1] = {reinterpret_cast<const uint8_t*>(in)};
     // The end comes out over as many calls as the filter's tail takes.
     for (;;) {
-        const int64_t cap = std::min<int64_t>(swr_get_out_samples(s, count) + 16, INT_MAX / 4);
+        const int most = swr_get_out_samples(s, count);
+        if (most < 0) return;
+        const int64_t cap = std::min<int64_t>(int64_t{most} + 16, INT_MAX / 4);
         float* out = room(r, cap);
         uint8_t* out_planes[1] = {reinterpret_cast<uint8_t*>(out)};
         const int got = swr_convert(s, out_planes, static_cast<int>(cap), in ? in_planes : nullptr, count);
