@@ -382,6 +382,25 @@ TEST(AudioResample, AResampledSoundKeepsItsTimeItsLastFramesAndItsLength) {
     }
 }
 
+// A 48 kHz MP3, whose length its frames' count (on a thread of its own) or its decoder's end
+// gives, plays to that end through the resampler as FFmpeg decodes it and soxr takes it to
+// 44.1 kHz, and its position ends at its length.
+TEST(AudioResample, A48kHzMp3PlaysToItsDecodersEndAsFfmpegDecodesIt) {
+    const Folder folder;
+    ASSERT_TRUE(run(folder, "sox -n -r 48000 -c 2 -b 16 m.wav synth 1.2 sine 1000 sine 1500 vol 0.5 && "
+                            "lame --quiet m.wav m.mp3"));
+    const std::vector<float> reference = ffmpeg_resampled(folder, "m.mp3", {AUDIO_FREQUENCY});
+    const size_t frames = reference.size() / 2;
+    ASSERT_GT(frames, 50000u);
+    const Played played = play(folder / "m.mp3", static_cast<int64_t>(frames) + 4410);
+    EXPECT_TRUE(played.ended);
+    EXPECT_DOUBLE_EQ(played.seconds, played.length);
+    EXPECT_NEAR(played.length * AUDIO_FREQUENCY, static_cast<double>(frames), 2);
+    expect_as_reference(played.frames, 0, reference, 0, frames - 200, 2e-3f);
+    const auto end = static_cast<size_t>(std::ceil(played.length * AUDIO_FREQUENCY - 1e-6));
+    for (size_t i = end; i < frames + 4410; ++i) ASSERT_EQ(played.frames[2 * i], 0.0f) << i;
+}
+
 // A seek that placed a part's queue by the rate its headers walked said, and a decoder that
 // lands at another (a damaged MP3): the part plays from its first decoded frame on, through its
 // resampler or as decoded, and reads nothing before its queue.
