@@ -31,6 +31,8 @@ std::atomic<uint32_t> master_volume_percent{100};  // any thread; the mixing thr
 
 constexpr int CHANNEL_TABLE_SIZE = 256;   // rows of the channel table (handle low byte)
 constexpr int64_t DECODE_FRAMES = 4096;   // frames decoded at a time per channel
+constexpr int64_t FEED_FRAMES = 2048;     // frames given a channel's resampler at a time
+constexpr int64_t MIX_FRAMES = 1024;      // resampled frames mixed at a time
 constexpr int MAX_FILE_CHANNELS = 64;     // interleaved channels a file may have
 // The MP3 decoder gives silence for up to about four of its frames after a seek: seek this
 // many frames early and decode up to the place.
@@ -117,6 +119,17 @@ std::shared_ptr<FrameCount> start_count(std::function<int64_t(FrameCount&)> coun
     return count;
 }
 
+// A channel's run of its resampler since it began: its first play at another rate than the
+// output's, a seek, a loop's wrap. Begun anew by one assignment.
+struct Resampling {
+    double start = 0;      // the position it began at, in the file's frames
+    int64_t fed = 0;       // the file's frame it is given next
+    int64_t given = 0;     // output frames mixed since `start`
+    double left_at = -1;   // the position the mix left: any other is a seek
+    int out_rate = 0;      // the output's rate it runs to
+    bool fed_end = false;  // the sound's end was given
+};
+
 // One file channel. Every field is guarded by Mixer::lock.
 struct FileChannel {
     SNDFILE* file = nullptr;        // null with mpeg_reader: the row is free
@@ -137,6 +150,8 @@ struct FileChannel {
     bool mpeg = false;              // decoded by the MP3 decoder (needs the seek preroll)
     std::shared_ptr<FrameCount> count;  // while the frames are being counted
     int volume = 100;               // 0..100
+    AudioResampler resampler;       // at another rate than the output's
+    Resampling run;
 
     bool open() const { return file || mpeg_reader || ogg_reader; }
 };
@@ -145,6 +160,9 @@ struct Mixer {
     std::mutex lock;  // the channel table and output_rate; the mixing thread takes it too
     std::array<FileChannel, CHANNEL_TABLE_SIZE> channels;
     int output_rate = AUDIO_FREQUENCY;
+    // The mixing thread's room for a resampled channel's frames, one channel at a time.
+    std::array<float, 2 * FEED_FRAMES> feed{};
+    std::array<float, 2 * MIX_FRAMES> made{};
 };
 
 Mixer mixer;
@@ -290,11 +308,121 @@ void stereo_of(const FileChannel& ch, const float* frame, float* left, float* ri
     *right = finite_or_silence(ch.channels >= 2 ? frame[1] : frame[0]);
 }
 
-// Adds `frames` output frames of the channel to `out`. Caller holds mixer.lock.
-void mix_channel(FileChannel& ch, float* out, int frames, int output_rate) {
+// Output frames of a run from `start` that lie before the sound's end at `end`, at `step` of
+// the file's frames each.
+int64_t frames_before(double start, double end, double step) {
+    if (!(start < end)) return 0;
+    auto k = static_cast<int64_t>(std::ceil((end - start) / step));
+    while (k > 0 && start + static_cast<double>(k - 1) * step >= end) --k;
+    while (start + static_cast<double>(k) * step < end) ++k;
+    return k;
+}
+
+// Begins the channel's resampler anew at its position, from the preroll before it. Caller
+// holds mixer.lock.
+bool begin_run(FileChannel& ch, int output_rate) {
+    const auto place = static_cast<int64_t>(std::llround(ch.position * output_rate));
+    const int64_t from = audio_resampler_begin(ch.resampler, ch.rate, output_rate, place, 0);
+    ch.run = Resampling{ch.position, from, 0, ch.position, output_rate, false};
+    return from >= 0;
+}
+
+// Gives the channel's resampler its next frames as two channels, a sample that is no number as
+// silence, or at the sound's end the end. Caller holds mixer.lock.
+void feed_run(FileChannel& ch) {
+    Resampling& run = ch.run;
+    // While the frames are counted the length is a guess: the decoder's end decides.
+    const int64_t end = ch.count ? AUDIO_MAX_FILE_FRAMES : ch.frames;
+    int64_t n = 0;
+    if (run.fed < end) {
+        const bool held = run.fed >= ch.buffer_start && run.fed < ch.buffer_start + ch.buffer_frames;
+        if (held || refill(ch, run.fed)) {
+            n = std::min({ch.buffer_start + ch.buffer_frames - run.fed, end - run.fed, FEED_FRAMES});
+        } else {
+            // The decoder ended before the length it announced: that is the real end.
+            ch.frames = run.fed;
+            ch.count.reset();
+        }
+    }
+    if (n <= 0) {
+        audio_resampler_feed(ch.resampler, nullptr, 0);
+        run.fed_end = true;
+        return;
+    }
+    const float* frame = ch.buffer.data() + (run.fed - ch.buffer_start) * ch.channels;
+    float* feed = mixer.feed.data();
+    for (int64_t i = 0; i < n; ++i) stereo_of(ch, frame + i * ch.channels, &feed[2 * i], &feed[2 * i + 1]);
+    audio_resampler_feed(ch.resampler, feed, n);
+    run.fed += n;
+}
+
+// Adds `frames` output frames of a channel at another rate than the output's to `out`, through
+// its resampler. Caller holds mixer.lock.
+void mix_resampled(FileChannel& ch, float* out, int frames, int output_rate) {
     const double step = static_cast<double>(ch.rate) / output_rate;
     const float gain = static_cast<float>(ch.volume) / 100.0f;
+    float* made = mixer.made.data();
+    for (int i = 0; i < frames;) {
+        if (!ch.resampler.swr || ch.run.out_rate != output_rate || ch.position != ch.run.left_at) {
+            if (!begin_run(ch, output_rate)) {
+                ch.playing = false;
+                return;
+            }
+        }
+        Resampling& run = ch.run;
+        int64_t want = std::min<int64_t>(frames - i, MIX_FRAMES);
+        if (!ch.count) {
+            const int64_t left = frames_before(run.start, static_cast<double>(ch.frames), step) - run.given;
+            if (left <= 0) {
+                const double at = run.start + static_cast<double>(run.given) * step;
+                if (ch.loop && ch.frames > 0) {
+                    ch.position = std::fmod(at, static_cast<double>(ch.frames));  // a run of its own
+                    ch.run.left_at = -1;
+                    continue;
+                }
+                ch.position = static_cast<double>(ch.frames);
+                run.left_at = ch.position;
+                ch.playing = false;
+                return;
+            }
+            want = std::min(want, left);
+        }
+        int64_t got = audio_resampler_take(ch.resampler, made, want);
+        if (got == 0 && !run.fed_end) {
+            feed_run(ch);
+            continue;
+        }
+        if (got == 0) {
+            // The filter's tail is out: silence as far as the end.
+            if (ch.count) {
+                ch.frames = run.fed;
+                ch.count.reset();
+                continue;
+            }
+            got = want;
+            std::fill(made, made + 2 * got, 0.0f);
+        }
+        for (int64_t k = 0; k < got; ++k) {
+            out[2 * (i + k)] += made[2 * k] * gain;
+            out[2 * (i + k) + 1] += made[2 * k + 1] * gain;
+        }
+        i += static_cast<int>(got);
+        run.given += got;
+        ch.position = run.start + static_cast<double>(run.given) * step;
+        run.left_at = ch.position;
+    }
+}
+
+// Adds `frames` output frames of the channel to `out`. Caller holds mixer.lock.
+void mix_channel(FileChannel& ch, float* out, int frames, int output_rate) {
     take_count(ch);
+    // A file at the output's rate plays its frames as decoded, without a filter.
+    if (ch.rate != output_rate) {
+        mix_resampled(ch, out, frames, output_rate);
+        return;
+    }
+    const double step = static_cast<double>(ch.rate) / output_rate;
+    const float gain = static_cast<float>(ch.volume) / 100.0f;
     for (int i = 0; i < frames; ++i) {
         // While the frames are counted the length is a guess: the decoder's end decides.
         if (ch.position >= static_cast<double>(ch.frames) && !ch.count) {
@@ -338,6 +466,8 @@ void close_channel(FileChannel& ch) {
     ch.source = nullptr;
     ch.buffer.clear();
     ch.buffer.shrink_to_fit();
+    ch.resampler = AudioResampler{};
+    ch.run = Resampling{};
     ch.count.reset();
     ch.playing = false;
 }

@@ -92,10 +92,48 @@ int64_t audio_ogg_read(AudioOggReader* reader, float* out, int64_t frames);
 bool audio_ogg_seek(AudioOggReader* reader, int64_t frame);
 void audio_ogg_close(AudioOggReader* reader);  // null is fine
 
+// A stereo float resampler (libswresample's soxr engine: images and aliases some 120 dB under
+// the sound, flat to 20 kHz at 44.1 kHz), time-aligned: its output frame k lies at the time of
+// input frame k * in_rate / out_rate, the filter's delay taken out. Begun anew for each run of
+// a sound (its start, a seek, a loop's wrap); the library's state is made at a begin (a filter
+// design, some 20-150 us) and reused by the next, and the queue keeps its room.
+struct SwrContext;
+struct AudioSwrFree {
+    void operator()(SwrContext* context) const;
+};
+struct AudioResampler {
+    std::unique_ptr<SwrContext, AudioSwrFree> swr;
+    std::vector<float> queue;  // output frames (left, right) made and not yet taken
+    size_t taken = 0;          // frames of the queue taken
+    int64_t drop = 0;          // output frames still to drop (the preroll's)
+    std::vector<float> tail;   // the last input frames given, as many as the filter reaches
+    size_t tail_frames = 0;    // frames of the tail kept
+    bool ended = false;        // the input's end was given
+};
+// The input frames a run needs before the place it plays from so that the place sounds as in a
+// run from further back, on the same grid of output frames: the filter's reach and one period
+// of the two rates.
+int64_t audio_resampler_preroll(int in_rate, int out_rate);
+// Begins a run from `in_rate` to `out_rate` whose first output frame lies at the input's place
+// `place / out_rate` (in input frames). Returns the input frame it takes first, never before
+// `first_held` (the first one the caller holds) and a preroll before the place where that is
+// held, its output frames before the place dropped; -1 when the library can't (out of memory).
+// Where the rates' periods are short the output frames fall exactly at the place and each
+// rate's step after it.
+int64_t audio_resampler_begin(AudioResampler& r, int in_rate, int out_rate, int64_t place,
+                              int64_t first_held);
+// Gives `frames` stereo frames at `in` (every sample finite), or with `in` null the input's
+// end: the filter then takes in the last frames mirrored, as FFmpeg's own resampler does, so
+// that the last frames keep their level, and its tail comes out. What comes out waits in the
+// queue, every sample finite: where the filter overflowed on huge samples it gives silence.
+void audio_resampler_feed(AudioResampler& r, const float* in, int64_t frames);
+// Takes up to `frames` output frames from the queue into `out`; returns how many.
+int64_t audio_resampler_take(AudioResampler& r, float* out, int64_t frames);
+
 // One part of a sound decoded at its own rate and handed out at the reader's (a link of a
-// chained Ogg file, a part of MP3s joined end to end): each of the reader's frames lies on the
-// straight line between the part's two frames about its time. Begun anew for each part, by
-// one assignment.
+// chained Ogg file, a part of MP3s joined end to end): at another rate it goes through its own
+// resampler, begun at the part's first read. Begun anew for each part and at each seek, by one
+// assignment.
 struct AudioPart {
     int rate = 0;                // its own frames per second
     int64_t native_frames = -1;  // its own frames, -1 where only its decoder's end tells
@@ -103,9 +141,16 @@ struct AudioPart {
     int64_t out_at = 0;          // the reader's frames of it given (or sought past)
     std::vector<float> queue;    // its decoded frames (left, right) from its frame `base` on
     int64_t base = 0;
+    // At another rate than the reader's, once begun.
+    struct Resampling {
+        AudioResampler resampler;
+        int64_t fed = -1;  // its next frame the resampler takes; -1 before it begins
+        int64_t end = -1;  // the reader's frames of it once its decoder's end is fed
+    } resampling;
 };
 // Gives up to `frames` of the reader's frames of `part` at `out_rate` into `out` (left,
 // right), decoding blocks onto its queue with `fetch` (false at its decoder's end). Fewer only
 // where the part ends: its out_frames given, or its decoder ended and its last frame given.
+// A part at the reader's rate is copied as decoded.
 int64_t audio_part_read(AudioPart& part, int out_rate, float* out, int64_t frames,
                         const std::function<bool()>& fetch);

@@ -257,7 +257,7 @@ int64_t audio_mpeg_read(AudioMpegReader* r, float* out, int64_t frames) {
         done += audio_part_read(r->part, r->rate, out + 2 * done, frames - done, [r] { return fetch(r); });
         if (done == frames || !r->next_part) break;
         // The next part from its first frame, at its own rate.
-        r->part = AudioPart{r->next_rate, -1, -1, 0, {}, 0};
+        r->part = AudioPart{r->next_rate, -1, -1, 0, {}, 0, {}};
         r->next_part = false;
     }
     return done;
@@ -324,12 +324,14 @@ bool audio_mpeg_seek(AudioMpegReader* r, int64_t frame) {
         if (mpg123_seek_frame(r->decoder, 0, SEEK_SET) < 0) return false;
         if (mpg123_seek(r->decoder, static_cast<off_t>(native), SEEK_SET) < 0) return false;
     } else {
-        const int64_t within = native / p.frame_samples;
+        // A part at another rate from a frame earlier: its resampler takes in the frames
+        // before the place too.
+        const int64_t within = std::max<int64_t>(0, native / p.frame_samples - (p.rate != r->rate ? 1 : 0));
         if (mpg123_seek_frame(r->decoder, static_cast<off_t>(p.first_frame + within), SEEK_SET) < 0)
             return false;
         from = within * p.frame_samples;
     }
-    r->part = AudioPart{p.rate, -1, -1, in_part, {}, from};
+    r->part = AudioPart{p.rate, -1, -1, in_part, {}, from, {}};
     // The format the decoder told last, which its samples keep until it tells another: a walk
     // may have told one of a later part.
     long rate = 0;

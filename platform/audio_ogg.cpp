@@ -227,7 +227,7 @@ bool enter_link(AudioOggReader* r, size_t index, int64_t from, int64_t out_in_li
     r->link = index;
     if (index >= r->links.size()) return true;
     const Link& link = r->links[index];
-    r->part = AudioPart{link.rate, link.native_frames, link.out_frames, out_in_link, {}, from};
+    r->part = AudioPart{link.rate, link.native_frames, link.out_frames, out_in_link, {}, from, {}};
     const bool fresh = !r->decoder || r->decoder_link != index;
     if (fresh) {
         r->decoder = open_decoder(r->fd, r->links[index]);
@@ -380,7 +380,10 @@ bool audio_ogg_seek(AudioOggReader* r, int64_t frame) {
     const Link& l = r->links[link];
     const int64_t in_link = frame - l.out_start;
     const int64_t native = in_link * l.rate / r->rate;
-    const int64_t from = l.opus ? std::max<int64_t>(0, native - OPUS_SEEK_PREROLL) : native;
+    int64_t back = l.opus ? OPUS_SEEK_PREROLL : 0;
+    // A link at another rate: its resampler takes in the frames before the place too.
+    if (l.rate != r->rate) back = std::max(back, audio_resampler_preroll(l.rate, r->rate));
+    const int64_t from = std::max<int64_t>(0, native - back);
     return enter_link(r, link, from, in_link);  // the read drops the frames before `native`
 }
 

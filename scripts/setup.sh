@@ -7,7 +7,7 @@ packages=(
   libstb-dev zlib1g-dev libjpeg-dev libfreetype-dev fonts-dejavu-core
   libsdl2-dev libglew-dev libgl-dev libegl-dev libglu1-mesa-dev libgl1-mesa-dri
   libsndfile1-dev libmpg123-dev libvorbis-dev libopusfile-dev lame sox vorbis-tools opus-tools flac libfftw3-dev libasound2-dev jackd2 libjack-jackd2-dev
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev ffmpeg imagemagick
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev libswresample-dev ffmpeg imagemagick
   python3 python3-pil xvfb xauth xdotool liblo-tools libx86emu-dev nasm netpbm
 )
 sudo=""

@@ -1,0 +1,453 @@
+// Sounds at another rate than the output's, played through the mix on the manual device: a
+// tone keeps its level and nothing else sounds (aliases, images) through 20 kHz, measured by
+// FFTW on the played frames; the sound keeps its time and its last frames, at its end, a seek
+// and a loop's wrap, against FFmpeg's decode resampled by soxr; and a part whose decoder lands
+// at another rate than a seek placed it by plays from its first decoded frame.
+#include <fftw3.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/audio_internal.h"
+
+namespace {
+
+class Folder {
+public:
+    Folder() {
+        path_ = std::string(::testing::TempDir()) + "audio_resample_" + std::to_string(getpid()) + "/";
+        std::filesystem::create_directories(path_);
+    }
+    ~Folder() { std::filesystem::remove_all(path_); }
+    std::string operator/(const std::string& name) const { return path_ + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+bool run(const Folder& folder, const std::string& command) {
+    const std::string line = "cd '" + folder.path() + "' && (" + command + ") >/dev/null 2>&1";
+    const int status = std::system(line.c_str());
+    EXPECT_EQ(status, 0) << line << " (scripts/setup.sh installs sox, lame, opus-tools, ffmpeg)";
+    return status == 0;
+}
+
+std::vector<float> read_floats(const std::string& path) {
+    std::vector<float> values;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        float block[4096];
+        for (size_t got; (got = std::fread(block, sizeof(float), 4096, f)) > 0;)
+            values.insert(values.end(), block, block + got);
+        std::fclose(f);
+    }
+    return values;
+}
+
+// FFmpeg's decode of `name` as two channels, taken to each rate of `rates` in turn by soxr at
+// its highest precision.
+std::vector<float> ffmpeg_resampled(const Folder& folder, const std::string& name,
+                                    const std::vector<int>& rates, bool opus = false) {
+    std::string filters = "pan=stereo|c0=c0|c1=c0";
+    for (const int rate : rates)
+        filters += ",aresample=" + std::to_string(rate) + ":resampler=soxr:precision=28";
+    if (!run(folder, std::string("ffmpeg -nostdin -v error -y ") + (opus ? "-c:a libopus " : "") + "-i '" +
+                         name + "' -af '" + filters + "' -f f32le -c:a pcm_f32le reference.f32")) {
+        return {};
+    }
+    return read_floats(folder / "reference.f32");
+}
+
+// Plays the file on the manual device at 44.1 kHz from `from_seconds` for `frames` frames,
+// in the device's blocks.
+struct Played {
+    std::vector<float> frames;  // interleaved left, right
+    bool ended = false;
+    double seconds = 0;  // the position afterwards
+    double length = 0;   // the channel's length in seconds
+};
+Played play(const std::string& path, int64_t frames, double from_seconds = 0, bool loop = false) {
+    Played p;
+    EXPECT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false));
+    const AudioHandle ch = audio_stream_create_file(path.c_str());
+    EXPECT_NE(ch, 0u) << audio_last_error();
+    if (ch != 0) {
+        for (int i = 0; i < 10000 && !audio_channel_length_final(ch); ++i) usleep(1000);
+        audio_channel_set_loop(ch, loop);
+        audio_channel_play(ch, false);
+        if (from_seconds > 0) audio_channel_set_seconds(ch, from_seconds);
+        p.frames.resize(2 * static_cast<size_t>(frames));
+        for (int64_t at = 0; at < frames; at += 1024) {
+            audio_render(p.frames.data() + 2 * at, static_cast<int>(std::min<int64_t>(1024, frames - at)));
+        }
+        p.ended = !audio_channel_is_playing(ch);
+        p.seconds = audio_channel_get_seconds(ch);
+        p.length = audio_channel_length_seconds(ch);
+    }
+    audio_free();
+    return p;
+}
+
+// A Kaiser window of beta 20, whose side lobes lie some 150 dB down, over one second at 44.1 kHz
+// (so that a tone of whole hertz lies on its bin).
+const std::vector<double>& kaiser_window() {
+    static const std::vector<double> window = [] {
+        constexpr int n = AUDIO_FREQUENCY;
+        const auto i0 = [](double x) {
+            double s = 1, t = 1;
+            for (int k = 1; k < 200 && t > 1e-20 * s; ++k) {
+                t *= (x / (2 * k)) * (x / (2 * k));
+                s += t;
+            }
+            return s;
+        };
+        std::vector<double> w(n);
+        for (int i = 0; i < n; ++i) {
+            const double r = 2.0 * i / (n - 1) - 1;
+            w[i] = i0(20 * std::sqrt(std::max(0.0, 1 - r * r))) / i0(20);
+        }
+        return w;
+    }();
+    return window;
+}
+
+// The magnitude at every whole hertz of one second of the left channel from frame `first`, as
+// a sine's amplitude.
+std::vector<double> spectrum(const std::vector<float>& stereo, size_t first) {
+    constexpr int n = AUDIO_FREQUENCY;
+    const std::vector<double>& window = kaiser_window();
+    double sum = 0;
+    for (const double w : window) sum += w;
+    float* in = fftwf_alloc_real(n);
+    fftwf_complex* out = fftwf_alloc_complex(n / 2 + 1);
+    const fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE);
+    for (int i = 0; i < n; ++i) in[i] = static_cast<float>(stereo[2 * (first + i)] * window[i]);
+    fftwf_execute(plan);
+    std::vector<double> magnitude(n / 2 + 1);
+    for (int k = 0; k <= n / 2; ++k) magnitude[k] = std::hypot(out[k][0], out[k][1]) * 2 / sum;
+    fftwf_destroy_plan(plan);
+    fftwf_free(out);
+    fftwf_free(in);
+    return magnitude;
+}
+
+constexpr int TONE_BINS = 12;  // the window's main lobe, and some, about the tone
+
+// A sine's amplitude at `hz` from the spectrum (its power over the main lobe).
+double tone_amplitude(const std::vector<double>& magnitude, int hz) {
+    // The window's noise bandwidth, in bins.
+    double sum = 0, squares = 0;
+    for (const double w : kaiser_window()) {
+        sum += w;
+        squares += w * w;
+    }
+    const double noise_bins = static_cast<double>(kaiser_window().size()) * squares / (sum * sum);
+    double power = 0;
+    for (int k = hz - TONE_BINS; k <= hz + TONE_BINS; ++k) power += magnitude[k] * magnitude[k];
+    return std::sqrt(power / noise_bins);
+}
+
+// The loudest bin through 20 kHz away from the tone, in dB of `level`, and its frequency.
+std::pair<double, int> worst_other(const std::vector<double>& magnitude, int hz, double level) {
+    double worst = 0;
+    int at = 0;
+    for (int k = 0; k <= 20000; ++k) {
+        if (std::abs(k - hz) <= TONE_BINS) continue;
+        if (magnitude[k] > worst) {
+            worst = magnitude[k];
+            at = k;
+        }
+    }
+    return {20 * std::log10(std::max(worst, 1e-30) / level), at};
+}
+
+// WAV tones of other rates: the tone within 0.1 dB of its level in the file, everything else
+// through 20 kHz more than 90 dB under it. The straight lines between frames that played
+// here before gave a 48 kHz file's 14.4 kHz tone a 10.5 kHz one at -13.6 dB beside it.
+TEST(AudioResample, TonesOfOtherRatesPlayAtTheirLevelWithNothingElseThrough20kHz) {
+    const Folder folder;
+    struct Case {
+        int rate;
+        int hz;
+        int channels;
+    };
+    const Case cases[] = {
+        {48000, 14400, 1}, {48000, 19000, 2}, {48000, 1000, 1},  {22050, 6600, 1}, {22050, 10000, 2},
+        {32000, 9000, 1},  {96000, 19500, 2}, {88200, 15000, 1}, {8000, 3000, 1},  {192000, 20000, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.rate) + "_" + std::to_string(c.hz) + ".wav";
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(run(folder, "sox -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
+                                    " -b 32 -e floating-point " + name + " synth 1.5 sine " +
+                                    std::to_string(c.hz) + " vol 0.5"));
+        const Played played = play(folder / name, 66150);
+        ASSERT_EQ(played.frames.size(), 2u * 66150);
+        const std::vector<double> magnitude = spectrum(played.frames, 11025);
+        const double level = tone_amplitude(magnitude, c.hz);
+        EXPECT_NEAR(20 * std::log10(level / 0.5), 0.0, 0.1);
+        const auto [worst, at] = worst_other(magnitude, c.hz, level);
+        EXPECT_LT(worst, -90.0) << "at " << at << " Hz";
+        // Both channels alike (a mono file's one twice).
+        for (size_t i = 11025; i < 11025 + 4410; ++i)
+            ASSERT_EQ(played.frames[2 * i], played.frames[2 * i + 1]);
+    }
+}
+
+// Every bin through 20 kHz no louder than the reference's (FFmpeg's decode taken to the same
+// rates by soxr) by more than 1 dB plus 90 dB under `level`: a lossy codec's own noise is the
+// reference's too, an alias or image is not.
+void expect_no_more_than(const std::vector<double>& played, const std::vector<double>& reference,
+                         double level) {
+    size_t louder = 0;
+    int first = -1;
+    for (int k = 0; k <= 20000; ++k) {
+        const double bound = reference[k] * std::pow(10.0, 1.0 / 20) + level * std::pow(10.0, -90.0 / 20);
+        if (played[k] > bound && louder++ == 0) first = k;
+    }
+    EXPECT_EQ(louder, 0u) << "from " << first
+                          << " Hz: " << (first >= 0 ? 20 * std::log10(played[first] / level) : 0.0)
+                          << " dB where the reference has "
+                          << (first >= 0 ? 20 * std::log10(std::max(reference[first], 1e-30) / level) : 0.0)
+                          << " dB";
+}
+
+// Lossy files: an Opus file (decoded at 48 kHz) and the later part of a joined MP3 at another
+// rate than the first part's, held to the codec's own spectrum as FFmpeg decodes it plus 90 dB
+// under the tone, and the tone to its level there within 0.1 dB. In a 22.05 kHz file a later
+// 44.1 kHz part's 15 kHz tone lies past the half of the rate it plays at: nothing of it
+// sounds (it played as 7,050 Hz at -8.4 dB).
+TEST(AudioResample, OpusAndAJoinedMp3sLaterPartPlayWithNothingTheCodecDoesNotGive) {
+    const Folder folder;
+    // The Opus file: its decode from frame 0 lines up with FFmpeg's frame for frame.
+    {
+        SCOPED_TRACE("Opus at 48 kHz");
+        ASSERT_TRUE(run(folder,
+                        "sox -n -r 48000 -c 1 -b 16 o.wav synth 1.5 sine 14400 vol 0.5 && "
+                        "opusenc --quiet --bitrate 256 o.wav o.opus"));
+        const std::vector<float> reference = ffmpeg_resampled(folder, "o.opus", {AUDIO_FREQUENCY}, true);
+        ASSERT_GE(reference.size(), 2u * 60000);
+        const Played played = play(folder / "o.opus", 66150);
+        const std::vector<double> p = spectrum(played.frames, 11025);
+        const std::vector<double> r = spectrum(reference, 11025);
+        EXPECT_NEAR(20 * std::log10(tone_amplitude(p, 14400) / tone_amplitude(r, 14400)), 0.0, 0.1);
+        expect_no_more_than(p, r, tone_amplitude(r, 14400));
+    }
+    struct Part {
+        int rate;
+        int hz;
+        double seconds;
+    };
+    struct Case {
+        const char* name;
+        Part first, later;
+        bool audible;  // the later part's tone lies below the half of the first part's rate
+    };
+    const Case cases[] = {
+        {"44.1 kHz, then 48 kHz at 14.4 kHz", {44100, 1000, 0.8}, {48000, 14400, 2.0}, true},
+        {"22.05 kHz, then 44.1 kHz at 15 kHz", {22050, 1000, 0.8}, {44100, 15000, 2.0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Part& p : {c.first, c.later}) {
+            const std::string n = std::to_string(p.rate);
+            ASSERT_TRUE(run(folder, "sox -n -r " + n + " -c 1 -b 16 p" + n + ".wav synth " +
+                                        std::to_string(p.seconds) + " sine " + std::to_string(p.hz) +
+                                        " vol 0.5 && lame --quiet -b 320 p" + n + ".wav p" + n + ".mp3"));
+        }
+        const std::string first = "p" + std::to_string(c.first.rate) + ".mp3";
+        const std::string later = "p" + std::to_string(c.later.rate) + ".mp3";
+        ASSERT_TRUE(run(folder, "cat " + first + " " + later + " > j.mp3"));
+        // The later part alone, taken to the first part's rate and then to the output's, as it
+        // plays; a second from its middle against a second from the middle of the part played.
+        const std::vector<float> reference = ffmpeg_resampled(folder, later, {c.first.rate, AUDIO_FREQUENCY});
+        ASSERT_GE(reference.size(), 2u * 80000);
+        const auto first_frames = static_cast<size_t>(c.first.seconds * AUDIO_FREQUENCY);
+        const auto later_frames = static_cast<size_t>(c.later.seconds * AUDIO_FREQUENCY);
+        const Played played = play(folder / "j.mp3", static_cast<int64_t>(first_frames + later_frames));
+        const std::vector<double> p =
+            spectrum(played.frames, first_frames + (later_frames - AUDIO_FREQUENCY) / 2);
+        const std::vector<double> r = spectrum(reference, (reference.size() / 2 - AUDIO_FREQUENCY) / 2);
+        if (c.audible) {
+            EXPECT_NEAR(20 * std::log10(tone_amplitude(p, c.later.hz) / tone_amplitude(r, c.later.hz)), 0.0,
+                        0.1);
+        }
+        expect_no_more_than(p, r, 0.5);
+    }
+}
+
+// A mono 32-bit float WAV of `samples` at `rate`.
+void write_float_wav(const std::string& path, int rate, const std::vector<float>& samples) {
+    const auto data_bytes = static_cast<uint32_t>(4 * samples.size());
+    std::vector<unsigned char> bytes;
+    const auto put = [&bytes](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    const auto tag = [&bytes](const char* id) { bytes.insert(bytes.end(), id, id + 4); };
+    tag("RIFF");
+    put(36 + data_bytes, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(3, 2);  // IEEE float
+    put(1, 2);
+    put(static_cast<uint32_t>(rate), 4);
+    put(static_cast<uint32_t>(rate) * 4, 4);
+    put(4, 2);
+    put(32, 2);
+    tag("data");
+    put(data_bytes, 4);
+    for (const float v : samples) {
+        uint32_t word = 0;
+        std::memcpy(&word, &v, 4);
+        put(word, 4);
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// The left channel of `played` from `first` matches the reference's from `from` for `frames`.
+void expect_as_reference(const std::vector<float>& played, size_t first, const std::vector<float>& reference,
+                         size_t from, size_t frames, float tolerance) {
+    ASSERT_LE(2 * (first + frames), played.size());
+    ASSERT_LE(2 * (from + frames), reference.size());
+    size_t differ = 0;
+    size_t at = 0;
+    float worst = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        const float d = std::abs(played[2 * (first + i)] - reference[2 * (from + i)]);
+        if (d > tolerance && differ++ == 0) at = i;
+        worst = std::max(worst, d);
+    }
+    EXPECT_EQ(differ, 0u) << "from frame " << at << ": " << played[2 * (first + at)]
+                          << " where the reference has " << reference[2 * (from + at)]
+                          << " (worst difference " << worst << ")";
+}
+
+// A 48 kHz sound (a tone, a click at 0.4 s, its last 50 ms at a level of 0.5) keeps its time:
+// it plays as FFmpeg's decode resampled by soxr, the click on its own frame, from its first
+// frame, after a seek and after a loop's wrap (each a run of the resampler begun anew); its
+// last frames keep their level and its length is its own, silence after it.
+TEST(AudioResample, AResampledSoundKeepsItsTimeItsLastFramesAndItsLength) {
+    const Folder folder;
+    std::vector<float> samples(24000, 0.0f);
+    for (size_t i = 0; i < 14400; ++i)
+        samples[i] = 0.25f * static_cast<float>(
+                                 std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / 48000));
+    samples[19200] = 0.8f;
+    std::fill(samples.begin() + 21600, samples.end(), 0.5f);
+    write_float_wav(folder / "s.wav", 48000, samples);
+    const std::vector<float> reference = ffmpeg_resampled(folder, "s.wav", {AUDIO_FREQUENCY});
+    ASSERT_GE(reference.size(), 2u * 22050);
+    constexpr float tolerance = 1e-3f;
+    const Played whole = play(folder / "s.wav", 22050 + 2000);
+    EXPECT_TRUE(whole.ended);
+    EXPECT_DOUBLE_EQ(whole.seconds, 0.5);
+    EXPECT_DOUBLE_EQ(whole.length, 0.5);
+    // FFmpeg's soxr ends in silence where the sound's last frames are mirrored here.
+    expect_as_reference(whole.frames, 0, reference, 0, 22050 - 200, tolerance);
+    size_t peak = 16000;
+    for (size_t i = 16000; i < 20000; ++i) {
+        if (std::abs(whole.frames[2 * i]) > std::abs(whole.frames[2 * peak])) peak = i;
+    }
+    EXPECT_EQ(peak, 17640u);  // 0.4 s
+    for (size_t i = 22050 - 60; i < 22050; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(whole.frames[2 * i], 0.5f, 2e-3f);
+    }
+    for (size_t i = 22050; i < 22050 + 2000; ++i) ASSERT_EQ(whole.frames[2 * i], 0.0f) << i;
+    {
+        SCOPED_TRACE("a seek to 0.2 s");
+        const Played after = play(folder / "s.wav", 4000, 0.2);
+        expect_as_reference(after.frames, 0, reference, 8820, 4000, tolerance);
+    }
+    {
+        SCOPED_TRACE("a loop's wrap");
+        const Played looped = play(folder / "s.wav", 22050 + 3000, 0, true);
+        EXPECT_FALSE(looped.ended);
+        EXPECT_NEAR(looped.seconds, 3000.0 / AUDIO_FREQUENCY, 1e-9);
+        expect_as_reference(looped.frames, 22050, reference, 0, 3000, tolerance);
+    }
+}
+
+// A 48 kHz MP3, whose length its frames' count (on a thread of its own) or its decoder's end
+// gives, plays to that end through the resampler as FFmpeg decodes it and soxr takes it to
+// 44.1 kHz, and its position ends at its length.
+TEST(AudioResample, A48kHzMp3PlaysToItsDecodersEndAsFfmpegDecodesIt) {
+    const Folder folder;
+    ASSERT_TRUE(run(folder, "sox -n -r 48000 -c 2 -b 16 m.wav synth 1.2 sine 1000 sine 1500 vol 0.5 && "
+                            "lame --quiet m.wav m.mp3"));
+    const std::vector<float> reference = ffmpeg_resampled(folder, "m.mp3", {AUDIO_FREQUENCY});
+    const size_t frames = reference.size() / 2;
+    ASSERT_GT(frames, 50000u);
+    const Played played = play(folder / "m.mp3", static_cast<int64_t>(frames) + 4410);
+    EXPECT_TRUE(played.ended);
+    EXPECT_DOUBLE_EQ(played.seconds, played.length);
+    EXPECT_NEAR(played.length * AUDIO_FREQUENCY, static_cast<double>(frames), 2);
+    expect_as_reference(played.frames, 0, reference, 0, frames - 200, 2e-3f);
+    const auto end = static_cast<size_t>(std::ceil(played.length * AUDIO_FREQUENCY - 1e-6));
+    for (size_t i = end; i < frames + 4410; ++i) ASSERT_EQ(played.frames[2 * i], 0.0f) << i;
+}
+
+// A seek that placed a part's queue by the rate its headers walked said, and a decoder that
+// lands at another (a damaged MP3): the part plays from its first decoded frame on, through its
+// resampler or as decoded, and reads nothing before its queue.
+TEST(AudioResample, APartThatLandsAtAnotherRatePlaysFromItsFirstDecodedFrame) {
+    struct Case {
+        const char* name;
+        int landed;  // the rate the decoder gives
+    };
+    const Case cases[] = {
+        {"at the reader's rate", 44100}, {"at another rate", 32000}, {"at a higher one", 96000}};
+    constexpr int reader = 44100;
+    constexpr int walked = 48000;
+    constexpr double hz = 441.7;  // no whole number of periods between the frames compared
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A second into the part at the reader's rate: the walk's frame 48000.
+        AudioPart part{walked, -1, -1, reader, {}, walked, {}};
+        int64_t decoded = walked;
+        const auto tone = [&](int64_t frame) {
+            return static_cast<float>(
+                0.5 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(frame) / c.landed));
+        };
+        const auto fetch = [&] {
+            part.rate = c.landed;  // what the decoder tells with its first frames
+            for (int i = 0; i < 1152; ++i, ++decoded) {
+                part.queue.push_back(tone(decoded));
+                part.queue.push_back(tone(decoded));
+            }
+            return true;
+        };
+        std::vector<float> out(2 * 8000);
+        ASSERT_EQ(audio_part_read(part, reader, out.data(), 8000, fetch), 8000);
+        // Through the resampler frame j lies j output frames after the part's frame for the
+        // reader's, or after the first decoded frame where that lies before it (the resampler
+        // begins there with nothing before it, so its first frames rise to the sound); as
+        // decoded, the first decoded frame holds until the reader's frames reach it.
+        const bool resampled = c.landed != reader;
+        const double start = std::max<double>(walked, static_cast<double>(reader) * c.landed / reader);
+        for (size_t j = resampled ? 600 : 0; j < 8000; ++j) {
+            const double at = resampled ? start + static_cast<double>(j) * c.landed / reader
+                                        : std::max<double>(walked, static_cast<double>(reader + j));
+            const auto expected =
+                static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * hz * at / c.landed));
+            ASSERT_NEAR(out[2 * j], expected, 1e-4f) << j;
+            ASSERT_EQ(out[2 * j], out[2 * j + 1]) << j;
+        }
+    }
+}
+
+}  // namespace
