@@ -20,8 +20,8 @@ chmod, chown, rename, unlink, remove, rmdir, link, symlink, mkdir, mkfifo, mknod
 the utime family, with their *at forms; for the calls that run a program by its name: system,
 posix_spawn and the exec family; and for raw system calls (syscall) of any of these or of a
 number not named. A C library call named without being called (a table of calls that holds
-::unlink, a pointer set to &::rename) counts as its call. A library call that is handed the door's
-own descriptor by its name (file_fd_path) passes. A name declared or defined (`void open(State& s)`,
+::unlink, a pointer set to &::rename, a function that returns fopen or &fopen) counts as its
+call. A library call that is handed the door's own descriptor by its name (file_fd_path) passes. A name declared or defined (`void open(State& s)`,
 `Link link(a, b)`) is no call. EXCEPTIONS names the few functions allowed, by name and parameter types, each with the
 kinds it may call and why: a call of that kind anywhere else in the same file, an overload of the
 function's name among them, is a fault.
@@ -115,9 +115,11 @@ THROUGH_DOOR = {"sf_open", "avformat_open_input", "avio_open", "mpg123_open"}
 
 # The C library's calls that open or act on a name, by kind, when they are named without being
 # called: a table of calls (`{::unlink, ::rename}`, `fn = &::chmod`) calls them later, out of
-# sight. Qualified (`::unlink`, `std::rename`) or with `&` they are taken anywhere; bare only
-# where a value stands (after `=`, `{`, `,` or `(`, before `,`, `}`, `)` or `;`), and only the
-# names no module gives a variable of its own (not open, link, remove, rename, system, truncate).
+# sight. Qualified (`::unlink`, `std::rename`) they are taken anywhere; bare with `&` (`return
+# &fopen;`) anywhere too, and bare without it where a value stands (after `=`, `{`, `,`, `(`,
+# `return` or a half of a `?:`, before `,`, `}`, `)`, `;` or a half of a `?:`: `return fopen;`);
+# bare, only the names no module gives a variable of its own (not open, link, remove, rename,
+# system, truncate).
 REFERENCED = {
     "open": ("open", "open64", "openat", "openat2"), "creat": ("creat", "creat64"),
     "fopen": ("fopen", "fopen64", "freopen", "freopen64"), "popen": ("popen",),
@@ -132,11 +134,13 @@ REFERENCED = {
     "syscall": ("syscall",),
 }
 COMMON_WORDS = {"open", "open64", "link", "remove", "rename", "system", "truncate", "truncate64", "utime"}
+VALUE_BEFORE = r"(?:[={,(?]|(?<!:):(?!:)|\b(?:co_)?return\b)"
 REFERENCE_PATTERNS = [
-    (kind, re.compile(r"(?<![\w.>$:])(?:&\s*)?(?:::|std::)(" + "|".join(names) + r")\b(?!\s*\()"),
-     re.compile(r"[={,(]\s*&?\s*\b(" + "|".join(n for n in names if n not in COMMON_WORDS) + r")\b(?=\s*[,});])")
-     if set(names) - COMMON_WORDS else None)
-    for kind, names in REFERENCED.items()]
+    (kind, [re.compile(r"(?<![\w.>$:])(?:&\s*)?(?:::|std::)(" + "|".join(names) + r")\b(?!\s*\()")] +
+     ([re.compile(r"&\s*\b(" + "|".join(bare) + r")\b(?!\s*[(:])"),
+       re.compile(VALUE_BEFORE + r"\s*\b(" + "|".join(bare) + r")\b(?=\s*(?:[,});?]|:(?!:)))")] if bare else []))
+    for kind, names in REFERENCED.items()
+    for bare in [[n for n in names if n not in COMMON_WORDS]]]
 
 # File: {function: {kind: why}}. Only the kinds named are allowed, and only in the function named:
 # its name as defined, or its last part ("atomic_commit" or "Writer::commit"), with its parameters'
@@ -598,9 +602,9 @@ def check_file(rel, text, shared=()):
                 continue
             seen.update({m.start(), (line, kind)})
             faults.append((line, kind, lines[line - 1].strip() if line <= len(lines) else "", function))
-    for kind, qualified, bare in REFERENCE_PATTERNS:
-        for pattern in (qualified, bare):
-            for m in pattern.finditer(code) if pattern else ():
+    for kind, patterns in REFERENCE_PATTERNS:
+        for pattern in patterns:
+            for m in pattern.finditer(code):
                 start = m.start(1)
                 function = function_at(regions, starts, start)
                 line = code.count("\n", 0, start) + 1

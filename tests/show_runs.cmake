@@ -10,7 +10,8 @@
 # log and its frames into its working folder) with a runtime folder of its own, so that the
 # single-instance lock never meets the other run or another velmora on the same machine.
 # Variables: RUN_DIR (the run folder with the program), OUT, STEP_MS, SINK_EVERY, FRAMES (a
-# guard only: the show ends by its "end" cue before it).
+# guard only: the show ends by its "end" cue before it), RUN_SECONDS (each run's time bound: a
+# run still going then is ended and fails with exit code 124, or 137 when it had to be killed).
 set(script "")
 foreach(run 1 2)
   set(dir ${OUT}/run${run})
@@ -21,7 +22,7 @@ foreach(run 1 2)
          "( cd '${dir}/folder' && start=$(date +%s) && "
          "env VELMORA_HEADLESS=1 VELMORA_STEP_MS=${STEP_MS} VELMORA_FRAMES=${FRAMES} VELMORA_SINK=show.avi "
          "VELMORA_SINK_EVERY=${SINK_EVERY} SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
-         "XDG_RUNTIME_DIR='${dir}/runtime' timeout 3000 ./velmora win >'${dir}/stdout.txt' 2>'${dir}/stderr.txt'; "
+         "XDG_RUNTIME_DIR='${dir}/runtime' timeout -k 30 ${RUN_SECONDS} ./velmora win >'${dir}/stdout.txt' 2>'${dir}/stderr.txt'; "
          "echo $? >'${dir}/exit.txt'; echo $(( $(date +%s) - start )) >'${dir}/seconds.txt' ) & ")
 endforeach()
 string(APPEND script "wait")

@@ -62,7 +62,7 @@ const DropText drop_texts[DROP_REASONS] = {
     {"an address that is not a padded string", "bad address"},
     {"arguments that do not match their type tags", "arguments not matching their tags"},
     {"a string argument with control or non-ASCII bytes", "bad string"},
-    {"an unknown type tag", "unknown type tag"},
+    {"an unknown type tag (or an array that holds tags or is not closed)", "unknown type tag"},
     {"a message to another address than the engine's", "wrong address"},
     {"a message without a string argument for its command line", "wrong types"},
     {"an unknown command word", "unknown word"},

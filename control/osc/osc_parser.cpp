@@ -24,6 +24,31 @@ void append(OscMessage& message, std::unique_ptr<OscArg> arg) {
 }
 
 bool printable(char c) { return c >= 0x20 && c <= 0x7E; }
+
+// Every '[' of the type tags closed by a ']' after it, and no ']' without one.
+bool brackets_balanced(const char* tags) {
+    int32_t depth = 0;
+    for (; *tags != 0; ++tags) {
+        if (*tags == '[') ++depth;
+        if (*tags == ']' && --depth < 0) return false;
+    }
+    return depth == 0;
+}
+
+// The ']' that closes the array opened at `open` when it holds only brackets; nullptr when it
+// holds a tag. The tags' brackets are balanced.
+const char* empty_array_end(const char* open) {
+    int32_t depth = 0;
+    for (const char* tag = open;; ++tag) {
+        if (*tag == '[') {
+            ++depth;
+        } else if (*tag == ']') {
+            if (--depth == 0) return tag;
+        } else {
+            return nullptr;
+        }
+    }
+}
 }  // namespace
 
 int32_t OscArg::as_int() const {
@@ -187,8 +212,19 @@ bool OSC_Parser::TypeTaggedArgs(const char* area, int32_t size, OscMessage& mess
     // The tags promise data that a short packet may not hold: each read is checked.
     constexpr const char* PAST_END = "OSC_Parser::TypeTaggedArgs: [Argument data past the end of the message]";
     auto have = [&](std::ptrdiff_t bytes) { return end - data >= bytes; };
+    if (!brackets_balanced(area + 1))
+        return drop(OscFault::type_tag, "OSC_Parser::TypeTaggedArgs: [Unbalanced array brackets]");
     for (const char* tag = area + 1; *tag != 0; ++tag) {
         switch (*tag) {
+            case '[': {
+                // An empty array (empty ones nested in it too) holds no data: no argument. One
+                // that holds arguments is not taken.
+                const char* close = empty_array_end(tag);
+                if (close == nullptr)
+                    return drop(OscFault::type_tag, "OSC_Parser::TypeTaggedArgs: [Unrecognized type tag []");
+                tag = close;
+                break;
+            }
             case 'i':
             case 'c':
             case 'm':

@@ -38,7 +38,7 @@ enum class OscFault : int32_t {
     address,       // an address that is no padded string: the message is dropped
     past_end,      // type tags that promise more data than the message holds (a string's zero included)
     not_a_string,  // an 's' or 'S' tag over bytes that are no padded printable string
-    type_tag,      // a type tag the parser does not know
+    type_tag,      // a type tag the parser does not know, an array that holds tags, unbalanced brackets
 };
 
 struct OscMessage {
@@ -64,6 +64,8 @@ public:
     OscFault ParsePacket(const char* packet, int32_t size, OscMessage& message) const;
     // false when the data does not match the tags (too short for one, an unknown tag, a bad
     // string): the message is dropped whole, its records taken back, and no MessageSeen comes.
+    // An empty array ("[]", empty ones nested in it too) holds no data and gives no record; an
+    // array that holds tags, or brackets that do not pair, drop the message.
     bool TypeTaggedArgs(const char* area, int32_t size, OscMessage& message) const;
     void HeuristicallyTypeGuessedArgs(const char* area, int32_t size, int skip_comma, OscMessage& message) const;
     const char* DataAfterAlignedString(const char* string, const char* boundary) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -554,6 +555,36 @@ TEST_F(MidiInput, AReopenLightsTheLaunchPadThroughItsNewOutput) {
     EXPECT_EQ(launchpad_device.load(), 0);
     launchpad_page_leds_pass();
     EXPECT_EQ(midi_loopback_sent(1).size(), lit);
+    launchpad_reset();
+}
+
+// A pad started with the program keeps what the set gave its cells since (a state saved into
+// a records cell, a cell switched on) through every reopen: with its output moved, and gone
+// for one reopen and back at the next. Begun anew, it would have only the launcher list's.
+TEST_F(MidiInput, AReopenKeepsTheCellsOfALaunchPadStartedWithTheProgram) {
+    midi_loopback_use({"Pad"}, {"Pad out"});
+    for (const char* line : {"midi_launch_device=pad", "midi_launch_device_out=pad"}) ini_add_line(line);
+    midi_devices_open();
+    ASSERT_EQ(launchpad_device.load(), 0);
+    std::ofstream("dat/saved.crs") << "blur,1\n";
+    launcher_records_add("dat\\saved.crs");
+    ASSERT_EQ(launchpad_cells[4][0][0].text, "blur,1\n");
+    launchpad_cell_enabled[4][0][0] = 1;
+    log_reset_for_test();
+    const std::vector<std::vector<std::string>> outputs = {{"Other", "Pad out"}, {"Pad out"}};
+    const std::vector<std::vector<std::string>> inputs = {{"Pad"}, {}, {"Pad"}};
+    for (size_t k = 0; k < inputs.size(); ++k) {
+        SCOPED_TRACE("reopen " + std::to_string(k + 1));
+        midi_loopback_use(inputs[k], outputs[k % outputs.size()]);
+        midi_in_reopen();
+        EXPECT_EQ(launchpad_device.load(), inputs[k].empty() ? -1 : 0);
+        EXPECT_EQ(launchpad_cells[4][0][0].text, "blur,1\n");
+        EXPECT_EQ(launchpad_cell_names[4][0][0], "dat\\saved.crs");
+        EXPECT_EQ(launchpad_cell_enabled[4][0][0], 1);
+        EXPECT_EQ(launchpad_records_count, 1);
+        const std::vector<std::string> lines = log_recent_text(64);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "> midi < launch pad init"), 0);
+    }
     launchpad_reset();
 }
 

@@ -151,3 +151,53 @@ TEST_F(OscDrops, ASendersMistakesAreLoggedOncePerSenderAndReasonAndCounted) {
     EXPECT_EQ(logged(before, "WARNING (osc)"), 0u);
     EXPECT_EQ(record_snapshot().size(), 7u);
 }
+
+namespace {
+std::string bundle(const std::vector<std::string>& elements) {
+    std::string out = pad("#bundle") + word(0) + word(1);
+    for (const std::string& e : elements) out += word(static_cast<uint32_t>(e.size())) + e;
+    return out;
+}
+}  // namespace
+
+// Each message of a bundle stands on its own (each element carries its size): a malformed one is
+// dropped alone, logged, and the others play. An empty array in the tags is no argument;
+// brackets that do not pair, or an array that holds tags, drop their message.
+TEST_F(OscDrops, ABundlesGoodMessagesPlayBesideAMalformedOneAndEmptyArraysAreNoArguments) {
+    start_engine();
+    const std::string short_int = pad("/velmora") + pad(",si") + pad("nop,2");  // its int missing
+    struct Case {
+        const char* what;
+        std::string datagram;
+        std::vector<std::string> played;
+        const char* reason;  // the drop logged, or nullptr for none
+    } cases[] = {
+        {"three bundles deep, a good line beside a short one",
+         bundle({bundle({bundle({tagged("/velmora", "nop,1"), short_int})})}), {"nop,1"},
+         "arguments that do not match their type tags"},
+        {"the short one first", bundle({short_int, bundle({tagged("/velmora", "nop,3")})}), {"nop,3"},
+         "arguments that do not match their type tags"},
+        {"a string and an empty array", pad("/velmora") + pad(",s[]") + pad("nop,4"), {"nop,4"}, nullptr},
+        {"an empty array first, nested empties after",
+         pad("/velmora") + pad(",[]s[[]][]") + pad("nop,5"), {"nop,5"}, nullptr},
+        {"in a bundle", bundle({pad("/velmora") + pad(",s[]") + pad("nop,6")}), {"nop,6"}, nullptr},
+        {"an array not closed", pad("/velmora") + pad(",s[") + pad("nop,7"), {}, "unknown type tag"},
+        {"a nested array not closed", pad("/velmora") + pad(",s[[]") + pad("nop,7"), {}, "unknown type tag"},
+        {"a close without its open", pad("/velmora") + pad(",s][") + pad("nop,7"), {}, "unknown type tag"},
+        {"an array that holds an int", pad("/velmora") + pad(",s[i]") + pad("nop,7") + word(1), {},
+         "unknown type tag"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        osc_close();
+        records_reset_for_test();
+        const size_t before = log_count();
+        take(c.datagram, LOCAL);
+        std::vector<std::string> played;
+        for (const Ev& e : record_snapshot()) played.push_back(e.command + (e.args ? "," + *e.args : ""));
+        EXPECT_EQ(played, c.played);
+        EXPECT_EQ(logged(before, "WARNING (osc)"), c.reason ? 1u : 0u);
+        EXPECT_EQ(logged(before, c.reason ? c.reason : "WARNING (osc)"), c.reason ? 1u : 0u);
+    }
+    osc_close();
+}

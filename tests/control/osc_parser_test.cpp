@@ -113,6 +113,10 @@ TEST(OscParser, DropsAndShortPacketsSayExactlyWhy) {
          {"OSC_Parser::TypeTaggedArgs: [Argument data past the end of the message]"}, {}},
         {"string tag at the end", Bytes().str("/a").str(",s").b, "/a",
          {"OSC_Parser::TypeTaggedArgs: [Argument data past the end of the message]"}, {}},
+        {"an array not closed", Bytes().str("/a").str(",s[").str("x").b, "/a",
+         {"OSC_Parser::TypeTaggedArgs: [Unbalanced array brackets]"}, {}},
+        {"an array that holds a tag", Bytes().str("/a").str(",[i]").word(1).b, "/a",
+         {"OSC_Parser::TypeTaggedArgs: [Unrecognized type tag []"}, {}},
     };
     for (const DropCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,6 +188,12 @@ TEST(OscParser, AMessageWhoseDataDoesNotMatchItsTagsIsDroppedWhole) {
         {"double tag, 4 bytes", Bytes().str("/a").str(",sd").str("log,x").word(1).b, OscFault::past_end},
         {"blob tag (not taken)", Bytes().str("/a").str(",sb").str("log,x").word(4).word(0).b, OscFault::type_tag},
         {"array tags (not taken)", Bytes().str("/a").str(",s[i]").str("log,x").word(1).b, OscFault::type_tag},
+        {"an empty array beside one that holds a tag", Bytes().str("/a").str(",s[][[]i]").str("log,x").word(1).b,
+         OscFault::type_tag},
+        {"an array not closed", Bytes().str("/a").str(",s[[]").str("log,x").b, OscFault::type_tag},
+        {"a close before its open", Bytes().str("/a").str(",s][").str("log,x").b, OscFault::type_tag},
+        {"a close too many", Bytes().str("/a").str(",s[]]").str("log,x").b, OscFault::type_tag},
+        {"control: an empty array", Bytes().str("/a").str(",s[]").str("log,x").b, OscFault::none},
         {"a bad string after a good one",
          Bytes().str("/a").str(",ss").str("log,x").raw(std::string("\x07" "bc\0", 4)).b, OscFault::not_a_string},
         {"control: tags that match", Bytes().str("/a").str(",sihTFNI").str("log,x").word(1).word(0).word(2).b,
@@ -245,6 +255,41 @@ TEST(OscParser, TypeTagsGiveTheirRecordsAndConsumeTheirData) {
     EXPECT_EQ(p.said, (std::vector<std::string>{"OSC_Parser::TypeTaggedArgs: [A 64-bit int] ",
                                                 "OSC_Parser::TypeTaggedArgs: [A 64-bit float] ",
                                                 "OSC_Parser::TypeTaggedArgs: [A string] \"fx_overlay,1\" "}));
+}
+
+// An empty array holds no data: no record, and the tags after it read their data as if it
+// were not there.
+TEST(OscParser, EmptyArraysAreNoArguments) {
+    const struct {
+        const char* tags;
+        std::vector<int32_t> types;
+    } cases[] = {
+        {",s[]", {OSC_ARG_STRING}},
+        {",[]s", {OSC_ARG_STRING}},
+        {",s[[]]", {OSC_ARG_STRING}},
+        {",s[[][[]]]i", {OSC_ARG_STRING, OSC_ARG_INT32}},
+        {",[]", {}},
+        {",s[]T[]i", {OSC_ARG_STRING, OSC_ARG_BOOL, OSC_ARG_INT32}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tags);
+        Bytes packet = Bytes().str("/a").str(c.tags);
+        for (int32_t type : c.types) {
+            if (type == OSC_ARG_STRING) packet.str("log,x");
+            if (type == OSC_ARG_INT32) packet.word(7);
+        }
+        const Parsed p = parse(packet.b);
+        EXPECT_EQ(p.message.fault, OscFault::none);
+        EXPECT_EQ(types(p.message), c.types);
+        EXPECT_EQ(p.message.argument_count, static_cast<int32_t>(c.types.size()));
+        for (const auto& a : p.message.arguments) {
+            if (a->type == OSC_ARG_STRING) {
+                EXPECT_EQ(a->text, "log,x");
+            } else if (a->type == OSC_ARG_INT32) {
+                EXPECT_EQ(a->as_int(), 7);
+            }
+        }
+    }
 }
 
 TEST(OscParser, UntaggedWordsAreGuessed) {

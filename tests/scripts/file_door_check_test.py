@@ -162,6 +162,13 @@ class FileDoorCheck(unittest.TestCase):
             ("control/calls5.cpp", "std::function<int(const char*)> f(std::remove);\n", "(unlink)"),
             ("control/calls6.cpp", "hooks.make_folder = &mkdir;\n", "(mkdir)"),
             ("control/calls7.cpp", "auto mode = ::chmod;\n", "(chmod)"),
+            # A call handed out by a function, bare or with `&`, or by either half of a choice.
+            ("control/calls8.cpp", "FILE* (*opener())(const char*, const char*) { return fopen; }\n", "(fopen)"),
+            ("control/calls9.cpp", "auto opener() { return &fopen; }\n", "(fopen)"),
+            ("control/calls10.cpp", "auto opener() { return&freopen; }\n", "(fopen)"),
+            ("control/calls11.cpp", "auto drop(bool raw) { return raw ? unlink : drop_own; }\n", "(unlink)"),
+            ("control/calls12.cpp", "auto drop(bool raw) { return raw ? drop_own : rmdir; }\n", "(unlink)"),
+            ("control/calls13.cpp", "auto* made = own ? own_fifo : &mkfifo;\n", "(mkfifo)"),
             # The MP3 library's open by name.
             ("platform/mp3.cpp", "if (mpg123_open(handle, path) != MPG123_OK) return;\n", "(mpg123_open)"),
             ("platform/mp3b.cpp", "mpg123_open_64(handle, name.c_str());\n", "(mpg123_open)"),
@@ -275,7 +282,10 @@ class FileDoorCheck(unittest.TestCase):
             # Names of calls that stand for something else: a module's variables, members,
             # messages.
             "control/options.cpp": "slot_send(i, MSG_OPEN, &open); Options o{rename, link, system};\n"
-                                   "auto m = &Menu::unlink; s.mkdir = x; int n = State::open;\n",
+                                   "auto m = &Menu::unlink; s.mkdir = x; int n = State::open;\n"
+                                   "int o() { return open; } int* r() { return &rename; }\n"
+                                   "auto h() { return calls.fopen; } auto g() { return &hooks->unlink; }\n"
+                                   "bool k() { return fopen_count == 0 ? last_unlink : unlink_count; }\n",
             "platform/process.cpp": "void process_exec(const std::string& p, const std::vector<std::string>& w,\n"
                                     "                  const std::string& d) { ::execve(p.c_str(), a, e); }\n",
             # Folders the check leaves: hidden ones and the build's.
