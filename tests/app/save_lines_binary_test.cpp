@@ -110,7 +110,7 @@ TEST(SaveLinesBinaryTest, EachSaveSaysWhatStandsAtItsNameOrFolderAndAFailureEnds
          {"cannot create the file: the folder snap is a link to a file", "gifmaker: saving snap/velm-"},
          {"leads to", "Not a directory", "gifmaker: saved"}},
         {"a state's folder a link to a file", {"dat"}, "dat/state.tesbrak", LINK_TO_FILE, "", "win", state_keys, 20, 1,
-         {"files: the folder dat/state.tesbrak is a link to a file, not a folder", "ERROR (state_snap)"},
+         {"can't make the folder dat/state.tesbrak: a link to a file stands there", "ERROR (state_snap)"},
          {"leads to", "> STATE SAVE <"}},
         {"the timeline list saved", {"dat"}, "dat/timeline.ctd", NOTHING, gui, "win", timeline_save, 30, 0,
          {"timeline saved"}, {"confman: error"}},
