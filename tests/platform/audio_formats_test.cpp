@@ -286,6 +286,17 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
          0, 0},
         {"WAV 32-bit float 6 channels (FFmpeg, extensible)", "f.wav", 48000, 6,
          src(48000, 6, 16) + " && ffmpeg -nostdin -i s.wav -c:a pcm_f32le f.wav", 0, 0},
+        // WAVs of other codes than plain PCM: their format chunk reaches the decoder as written.
+        {"WAV 32 bits (FFmpeg)", "i.wav", 44100, 2,
+         src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a pcm_s32le i.wav", 0, 0},
+        {"WAV 64-bit float (FFmpeg)", "d.wav", 44100, 2,
+         src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a pcm_f64le d.wav", 0, 0},
+        {"WAV A-law (FFmpeg)", "a.wav", 8000, 1,
+         src(8000, 1, 16) + " && ffmpeg -nostdin -i s.wav -c:a pcm_alaw a.wav", 0, 0},
+        {"WAV mu-law (sox)", "u.wav", 8000, 1, src(8000, 1, 16) + " && sox s.wav -e u-law u.wav", 0, 0},
+        // The two decoders of ADPCM round a step apart.
+        {"WAV IMA ADPCM (sox)", "m.wav", 22050, 1, src(22050, 1, 16) + " && sox s.wav -e ima-adpcm m.wav", 4e-3f, 0},
+        {"WAV MS ADPCM (sox)", "m.wav", 22050, 2, src(22050, 2, 16) + " && sox s.wav -e ms-adpcm m.wav", 4e-3f, 0},
         {"AIFF 6 channels", "s.aiff", 44100, 6, src(44100, 6, 16) + " && sox s.wav s.aiff", 0, 0},
         {"AIFF-C", "s.aifc", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.aifc", 0, 0},
         // FFmpeg does not read its own AIFF written to a pipe (sizes 0): the source stands in.
