@@ -61,6 +61,9 @@ int avi_clip_open(const char* path, AviClip* clip) {
     clip->codec = info.codec;
     clip->start = info.start;
     clip->length = info.length;
+    if (info.length != info.header_length)
+        log_printf("AVI %s: its header counts %u frames; the %u frames found in the file are played",
+                   log_printable(video_file_path(clip->file)).c_str(), info.header_length, info.length);
     clip->fps = static_cast<double>(info.rate) / static_cast<double>(info.scale);
     clip->width = info.width;
     clip->height = info.height;
