@@ -446,7 +446,8 @@ bool read_stream_packet(VideoDecoder* d) {
     // (a recording killed while it wrote: the frames it had not written yet).
     auto file_end = [&] {
         const int64_t sent = r.last_dts + 1 - d->planner.base();
-        const bool missing = vs->header.video && (sent < vs->length || (vs->ends_cut && !vs->whole_to_length));
+        const bool missing =
+            vs->header.video && (sent < vs->length || (vs->ends_cut && !vs->whole_to_length));
         drain_decoder(d, missing ? std::min<int64_t>(sent, vs->length) : INT64_MAX, true);
         return false;
     };
@@ -813,8 +814,9 @@ const uint8_t* fetch_picture(VideoDecoder* d, uint32_t frame) {
     if (!reading_goes_on(d, k)) d->reading.positioned = false;
     if (!read_toward(d, &k)) return nullptr;
     if (d->reading.drained && k >= d->read_end && d->read_end >= 0 && h.video && d->read_end < length)
-        note_damage(d, d->read_end,
-                    "the file ends after frame " + std::to_string(d->read_end) + " of " + std::to_string(length));
+        note_damage(
+            d, d->read_end,
+            "the file ends after frame " + std::to_string(d->read_end) + " of " + std::to_string(length));
     if ((!d->damage.empty() && k >= d->damaged_at) || !target_in_hand(d, k)) return nullptr;
     return show(d, d->decoding.in_hand(), d->decoding.have());
 }

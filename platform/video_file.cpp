@@ -260,9 +260,9 @@ bool video_stream_info(VideoStream* stream, VideoStreamInfo* info, int* error) {
         return fail(error, VIDEO_ERROR_INFO, "a frame rate of " + std::to_string(info->rate) + "/" +
                                                  std::to_string(info->scale));
     if (info->length > VIDEO_MAX_FRAMES && stream->read_through)
-        return fail(error, VIDEO_ERROR_SIZE, "more than " + std::to_string(VIDEO_MAX_FRAMES) +
-                                                 " frames found in the file, over the limit of " +
-                                                 std::to_string(VIDEO_MAX_FRAMES));
+        return fail(error, VIDEO_ERROR_SIZE,
+                    "more than " + std::to_string(VIDEO_MAX_FRAMES) +
+                        " frames found in the file, over the limit of " + std::to_string(VIDEO_MAX_FRAMES));
     if (info->length > VIDEO_MAX_FRAMES)
         return fail(error, VIDEO_ERROR_SIZE, "a length of " + std::to_string(info->length) +
                                                  " frames over the limit of " + std::to_string(VIDEO_MAX_FRAMES));

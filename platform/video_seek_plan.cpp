@@ -650,7 +650,8 @@ public:
     explicit ShownWhole(const AVCodecParameters* par)
         : on_(par->codec_id == AV_CODEC_ID_H264 && !(par->extradata_size > 0 && par->extradata[0] == 1)) {
         PictureOrder none;
-        if (on_ && par->extradata_size > 0) picture_order(&params_, par->extradata, par->extradata_size, &none);
+        if (on_ && par->extradata_size > 0)
+            picture_order(&params_, par->extradata, par->extradata_size, &none);
     }
     // The whole packet of the chunk at `ts`, in the file's order.
     void take(int64_t ts, const uint8_t* data, int size) {
@@ -685,7 +686,8 @@ public:
         note_step();
         std::vector<int64_t> sorted = orders_;
         std::sort(sorted.begin(), sorted.end());
-        if (sorted[0] != 0 || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return INT64_MIN;
+        if (sorted[0] != 0 || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+            return INT64_MIN;
         size_t run = 1;
         while (run < sorted.size() && sorted[run] - sorted[run - 1] == step_) ++run;
         return key_ + static_cast<int64_t>(run);
@@ -701,8 +703,8 @@ private:
     }
     bool on_;
     H264Parameters params_;
-    int64_t key_ = INT64_MIN;  // the last IDR picture's timestamp
-    bool known_ = false;       // every chunk from it on has its order, in the file's order
+    int64_t key_ = INT64_MIN;      // the last IDR picture's timestamp
+    bool known_ = false;           // every chunk from it on has its order, in the file's order
     std::vector<int64_t> orders_;  // from it on, less its own
     int64_t high_ = 0, last_low_ = 0, key_low_ = 0;
     int64_t step_ = INT64_MAX;
@@ -785,8 +787,8 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
     // mark for unknown where it cannot go back to write it): the frames found are the length.
     // Any other count stands, and a reading that meets the file's end before it tells the damage.
     const bool counted = vs->header.length > 0 && vs->header.length <= VIDEO_MAX_FRAMES;
-    vs->length = counted      ? vs->header.length
-                 : over_limit ? VIDEO_MAX_FRAMES + 1
+    vs->length = counted                   ? vs->header.length
+                 : over_limit              ? VIDEO_MAX_FRAMES + 1
                  : last_whole == INT64_MIN ? 0
                                            : static_cast<uint32_t>(last_whole - base + 1);
     vs->read_through = !counted;
@@ -931,8 +933,10 @@ bool SeekPlanner::learn_marking_pass(int64_t chunk) {
 
 void survey_stream(VideoStream* vs) {
     AVPacket* packet = av_packet_alloc();
-    if (packet) complete_index(vs, packet);
-    else vs->length = vs->header.length;
+    if (packet)
+        complete_index(vs, packet);
+    else
+        vs->length = vs->header.length;
     av_packet_free(&packet);
     check_key_frames(vs);
 }

@@ -442,8 +442,8 @@ TEST(AviClipFfmpeg, RefusalsNameTheirCause) {
     // length is what is found, and the limit holds for that. Past the limit with two million
     // empty-looking chunks after its frames.
     const std::string piped = folder.file("piped.avi");
-    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error " + source("64x48", 4) + " -c:v mjpeg -f avi - 2>/dev/null > " +
-                           quoted(piped))
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error " + source("64x48", 4) +
+                           " -c:v mjpeg -f avi - 2>/dev/null > " + quoted(piped))
                               .c_str()),
               0);
     std::vector<uint8_t> many = read_bytes(piped);
@@ -475,7 +475,8 @@ TEST(AviClipFfmpeg, RefusalsNameTheirCause) {
     AviClip clip;
     ASSERT_EQ(avi_clip_open(piped.c_str(), &clip), 0);
     EXPECT_EQ(clip.length, 4u);
-    EXPECT_TRUE(log_contains("its header counts 1073741824 frames; the 4 frames found in the file are played", 2));
+    EXPECT_TRUE(
+        log_contains("its header counts 1073741824 frames; the 4 frames found in the file are played", 2));
     avi_clip_close(&clip);
 }
 
@@ -2047,14 +2048,14 @@ TEST(AviClipFfmpeg, AFetchAfterAJumpToADamagedMjpegFrameGivesItsPicture) {
     EXPECT_EQ(video_open_handles(), 0);
 }
 
-
 namespace {
 
 // `ffmpeg` with the arguments, its AVI written to a pipe and from there to `path`: the muxer
 // cannot go back to write its counts, so the stream header counts 1073741824 frames (FFmpeg's
 // mark for unknown), the main header 0, and there is no index.
 bool ffmpeg_to_pipe(const std::string& args, const std::string& path) {
-    return std::system(("ffmpeg -nostdin -v error " + args + " -f avi - 2>/dev/null > " + quoted(path)).c_str()) == 0;
+    return std::system(
+               ("ffmpeg -nostdin -v error " + args + " -f avi - 2>/dev/null > " + quoted(path)).c_str()) == 0;
 }
 
 // `ffmpeg` with the arguments writing `path` at four times the input's rate, killed once the file
@@ -2063,8 +2064,9 @@ bool ffmpeg_to_pipe(const std::string& args, const std::string& path) {
 bool killed_recording(const std::string& args, const std::string& path, size_t bytes) {
     const std::string script = "ffmpeg -nostdin -v error -y -readrate 4 " + args + " " + quoted(path) +
                                " >/dev/null 2>&1 & pid=$!; for i in $(seq 400); do "
-                               "[ $(stat -c %s " + quoted(path) + " 2>/dev/null || echo 0) -ge " +
-                               std::to_string(bytes) + " ] && kill -9 $pid && wait $pid; "
+                               "[ $(stat -c %s " +
+                               quoted(path) + " 2>/dev/null || echo 0) -ge " + std::to_string(bytes) +
+                               " ] && kill -9 $pid && wait $pid; "
                                "kill -0 $pid 2>/dev/null || exit 0; sleep 0.05; done; kill -9 $pid; exit 1";
     return std::system(("sh -c " + quoted(script) + " >/dev/null 2>&1").c_str()) == 0 &&
            read_bytes(path).size() >= bytes && index_chunk(read_bytes(path)) == std::string::npos;
@@ -2074,7 +2076,8 @@ bool killed_recording(const std::string& args, const std::string& path, size_t b
 // that the file's end cuts short starts (npos: none is).
 std::vector<IndexedChunk> whole_video_chunks(const std::vector<uint8_t>& bytes, size_t* cut) {
     const char movi[] = "movi";
-    size_t at = static_cast<size_t>(std::search(bytes.begin(), bytes.end(), movi, movi + 4) - bytes.begin()) + 4;
+    size_t at =
+        static_cast<size_t>(std::search(bytes.begin(), bytes.end(), movi, movi + 4) - bytes.begin()) + 4;
     std::vector<IndexedChunk> chunks;
     *cut = std::string::npos;
     while (at + 8 <= bytes.size()) {
@@ -2096,7 +2099,8 @@ std::vector<IndexedChunk> whole_video_chunks(const std::vector<uint8_t>& bytes, 
 // `frames`.
 std::vector<uint8_t> with_counts(std::vector<uint8_t> bytes, uint32_t frames) {
     for (const char* tag : {"strh", "avih"}) {
-        const size_t at = static_cast<size_t>(std::search(bytes.begin(), bytes.end(), tag, tag + 4) - bytes.begin());
+        const size_t at =
+            static_cast<size_t>(std::search(bytes.begin(), bytes.end(), tag, tag + 4) - bytes.begin());
         if (at + 8 + 36 <= bytes.size()) std::memcpy(&bytes[at + 8 + (tag[0] == 's' ? 32 : 16)], &frames, 4);
     }
     return bytes;
@@ -2104,7 +2108,8 @@ std::vector<uint8_t> with_counts(std::vector<uint8_t> bytes, uint32_t frames) {
 
 uint32_t header_length(const std::vector<uint8_t>& bytes) {
     const char strh[] = "strh";
-    const size_t at = static_cast<size_t>(std::search(bytes.begin(), bytes.end(), strh, strh + 4) - bytes.begin());
+    const size_t at =
+        static_cast<size_t>(std::search(bytes.begin(), bytes.end(), strh, strh + 4) - bytes.begin());
     uint32_t length = 0;
     if (at + 8 + 36 <= bytes.size()) std::memcpy(&length, &bytes[at + 8 + 32], 4);
     return length;
@@ -2137,8 +2142,8 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
     // The test picture, `frames` long, and a tone beside it.
     auto input = [&](bool sound, int frames) {
         if (!sound) return source(size, frames);
-        return "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=" + std::to_string(frames / 25) + " " +
-               source(size, frames) + " -map 1:v -map 0:a -c:a pcm_s16le -ac 1";
+        return "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=" + std::to_string(frames / 25) +
+               " " + source(size, frames) + " -map 1:v -map 0:a -c:a pcm_s16le -ac 1";
     };
     for (const auto& c : codecs) {
         SCOPED_TRACE(c.name);
@@ -2152,7 +2157,8 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
         ASSERT_EQ(piped_chunks.size(), 200u);
         // Killed after some 130 frames: FFmpeg wrote its header before it had any.
         const std::string killed = folder.file(std::string("killed_") + c.name + ".avi");
-        ASSERT_TRUE(killed_recording(input(c.sound, FRAMES) + " -pix_fmt yuv420p " + c.codec, killed, c.killed_at))
+        ASSERT_TRUE(
+            killed_recording(input(c.sound, FRAMES) + " -pix_fmt yuv420p " + c.codec, killed, c.killed_at))
             << "FFmpeg ended before it was killed";
         const IndexedChunk& middle = piped_chunks[120];
         const struct {
@@ -2160,9 +2166,10 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
             std::vector<uint8_t> bytes;
         } clips[] = {
             {"piped", piped_bytes},
-            {"zeroed_cut", with_counts({piped_bytes.begin(),
-                                        piped_bytes.begin() + static_cast<std::ptrdiff_t>(middle.at + 8 + middle.size / 2)},
-                                       0)},
+            {"zeroed_cut",
+             with_counts({piped_bytes.begin(),
+                          piped_bytes.begin() + static_cast<std::ptrdiff_t>(middle.at + 8 + middle.size / 2)},
+                         0)},
             {"killed", read_bytes(killed)},
         };
         for (const auto& clip_case : clips) {
@@ -2176,13 +2183,14 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
             ASSERT_GT(chunks.size(), 60u);
             const std::string whole = folder.file("whole_" + clip_case.name + "_" + c.name + ".avi");
             write_bytes(whole, {clip_case.bytes.begin(),
-                                clip_case.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(cut, clip_case.bytes.size()))});
+                                clip_case.bytes.begin() +
+                                    static_cast<std::ptrdiff_t>(std::min(cut, clip_case.bytes.size()))});
             const std::vector<uint8_t> ffmpegs = reference(folder, whole, "-an -fps_mode passthrough");
             const size_t bytes = 160 * 96 * 4;
             uint32_t decoded = 0;
             while (decoded < ffmpegs.size() / bytes &&
-                   nearest_source(ffmpegs.data() + decoded * bytes, frames, int64_t(decoded) - 4, int64_t(decoded) + 4, 160, 96) ==
-                       int64_t(decoded))
+                   nearest_source(ffmpegs.data() + decoded * bytes, frames, int64_t(decoded) - 4,
+                                  int64_t(decoded) + 4, 160, 96) == int64_t(decoded))
                 ++decoded;
             ASSERT_GT(decoded + 4, chunks.size()) << "FFmpeg decodes " << decoded << " of " << chunks.size();
             const std::string mark = "test: " + path;
@@ -2222,7 +2230,8 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
                         fault = "no picture";
                     } else {
                         const std::vector<uint8_t> got = top_down(bitmap, 160, 96);
-                        const int64_t is = nearest_source(got.data(), frames, int64_t(k) - 6, int64_t(k) + 6, 160, 96);
+                        const int64_t is =
+                            nearest_source(got.data(), frames, int64_t(k) - 6, int64_t(k) + 6, 160, 96);
                         const double off = distance(bitmap, ffmpegs, k, 160, 96);
                         if (is != int64_t(k) || off > 1.0)
                             fault = "source frame " + std::to_string(is) + ", " + std::to_string(off) +
