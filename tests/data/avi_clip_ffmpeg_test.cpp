@@ -2136,6 +2136,7 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
         size_t killed_at;    // the killed recording's bytes
     } codecs[] = {
         {"x264", "-c:v libx264 -g 30", false, 80000},
+        {"x264_zerolatency", "-c:v libx264 -tune zerolatency -g 30", false, 80000},
         {"mpeg4_bf2", "-c:v mpeg4 -bf 2 -g 25", false, 150000},
         {"mjpeg_pcm", "-c:v mjpeg -q:v 4", true, 400000},
     };
