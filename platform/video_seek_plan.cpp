@@ -744,7 +744,12 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
                               codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO;
     std::optional<DecodedKeys> decoded;
     if (!packets_tell && !intra_only) decoded.emplace(st->codecpar);
-    std::map<int64_t, bool> key;
+    // Whether each chunk found past the index is a key frame, by timestamp, rising (the reading
+    // goes through the file in order: a list, not a tree, keeps a long file's reading small).
+    std::vector<std::pair<int64_t, bool>> key;
+    const auto key_of = [&key](int64_t ts) {
+        return std::lower_bound(key.begin(), key.end(), ts, [](const auto& k, int64_t t) { return k.first < t; });
+    };
     ShownWhole shown(st->codecpar);
     int64_t last_whole = listed_end;
     bool over_limit = false;
@@ -772,11 +777,17 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
             base = std::min(base, packet->dts);
             if (whole) last_whole = std::max(last_whole, packet->dts);
             over_limit = last_whole != INT64_MIN && last_whole - base >= int64_t{VIDEO_MAX_FRAMES};
-            if (packet->dts > listed_end)
-                key[packet->dts] =
+            if (packet->dts > listed_end) {
+                const bool start =
                     whole &&
                     (intra_only ||
                      (packets_tell && packet_start(codec, packet->data, packet->size) == PacketStart::start));
+                const auto at = key_of(packet->dts);
+                if (at != key.end() && at->first == packet->dts)
+                    at->second = start;
+                else
+                    key.insert(at, {packet->dts, start});
+            }
             if (decoded && whole) decoded->send(packet);
             if (whole) shown.take(packet->dts, packet->data, packet->size);
         }
@@ -808,15 +819,15 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
         for (auto& [ts, start] : key) {
             const auto found = told.find(ts);
             start =
-                told.empty() ? listed == 0 && ts == key.begin()->first : found != told.end() && found->second;
+                told.empty() ? listed == 0 && ts == key.front().first : found != told.end() && found->second;
         }
     }
     const int entries = avformat_index_get_entries_count(st);
     const bool any_key = std::any_of(key.begin(), key.end(), [](const auto& k) { return k.second; });
     for (int i = listed; (any_key || listed > 0) && i < entries; ++i) {
         const AVIndexEntry e = *avformat_index_get_entry(st, i);
-        const auto found = key.find(e.timestamp);
-        if (found == key.end()) continue;
+        const auto found = key_of(e.timestamp);
+        if (found == key.end() || found->first != e.timestamp) continue;
         const int flags = found->second ? e.flags | AVINDEX_KEYFRAME : e.flags & ~AVINDEX_KEYFRAME;
         if (flags != e.flags) av_add_index_entry(st, e.pos, e.timestamp, e.size, e.min_distance, flags);
     }
