@@ -460,9 +460,9 @@ bool read_stream_packet(VideoDecoder* d) {
     const int64_t chunk =
         cut && d->packet->dts == AV_NOPTS_VALUE ? r.next_display : d->packet->dts - d->planner.base();
     av_packet_unref(d->packet);
-    // Cut short past the clip's last frame (a read-through ends its length before it): the
-    // file ends there.
-    if (cut && vs->header.video && chunk >= int64_t{vs->length}) return file_end();
+    // Cut short past the last frame found (the read-through ended the clip's length before
+    // it): the file ends there.
+    if (cut && vs->read_through && chunk >= int64_t{vs->length}) return file_end();
     r.last_dts = chunk - 1 + d->planner.base();
     const int64_t at = drain_decoder(d, chunk);
     note_damage(d, at,

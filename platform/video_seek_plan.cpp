@@ -803,6 +803,7 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
                  : last_whole == INT64_MIN ? 0
                                            : static_cast<uint32_t>(last_whole - base + 1);
     vs->read_through = !counted;
+    vs->ends_cut = vs->ends_cut && !counted;
     // A file cut inside a chunk lacks what came after it: of H.264, the frames whose picture
     // orders leave no gap below their own show before any of those, and only those play.
     if (const int64_t whole_end = shown.end();
