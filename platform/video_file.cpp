@@ -243,6 +243,7 @@ bool video_stream_info(VideoStream* stream, VideoStreamInfo* info, int* error) {
         info->start = h.start;
         info->length = stream->length;
         info->header_length = h.length;
+        info->end_unsure = stream->read_through && stream->ends_cut && !stream->whole_to_length;
         info->width = h.rect_width;
         info->height = h.rect_height;
     } else {

@@ -37,9 +37,12 @@ struct VideoStreamInfo {
     uint32_t start = 0;     // first frame number
     uint32_t length = 0;    // frames
     // What the header counts. A stream read through (no index, or one that ends before this
-    // count) whose header counts 0 frames or more than VIDEO_MAX_FRAMES is as long as the frames
-    // found up to its last whole chunk: then the two differ.
+    // count) whose header counts 0 frames, more than VIDEO_MAX_FRAMES or more than it holds is
+    // as long as the frames found up to its last whole chunk: then the two differ.
     uint32_t header_length = 0;
+    // Read through, the file ends inside a chunk, and which of the frames found before it play
+    // only decoding up to the file's end tells (it may be fewer than `length`).
+    bool end_unsure = false;
     int32_t width = 0;      // the frame rectangle (the picture's size when the rectangle is empty)
     int32_t height = 0;
 };

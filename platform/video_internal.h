@@ -387,9 +387,10 @@ struct VideoStream {
     // the reading stopped past the limit.
     uint32_t length = 0;
     bool read_through = false;
-    // Read through, the file ends inside a chunk: the stream's chunks from `length` on
-    // are missing, not merely none; unless `whole_to_length` (their picture orders say so),
-    // frames that the file stores before them may show after them.
+    // Read through, the file ends inside a chunk, or holds fewer frames than its header counts:
+    // the stream's chunks from `length` on are missing, not merely none; unless
+    // `whole_to_length` (their picture orders say so), frames that the file stores before them
+    // may show after them.
     bool ends_cut = false;
     bool whole_to_length = false;
 };

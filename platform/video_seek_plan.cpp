@@ -719,9 +719,9 @@ private:
 // bytes) is taken as far as it goes, and the rest read through so from its last key frame on:
 // the chunks found past it, which the demuxer would list as key frames, are key frames only as
 // they say. A header that counts no frames (a recording killed before it wrote its counts) is
-// read through so past its index too. A stream read through whose header counts 0 frames or
-// more than the limit is as long as the chunks up to the last whole one found; a reading that
-// finds more than the limit stops there. The demuxer is left at the stream's start.
+// read through so past its index too. A stream read through whose header counts 0 frames, more
+// than the limit or more than it finds is as long as the chunks up to the last whole one found;
+// a reading that finds more than the limit stops there. The demuxer is left at the stream's start.
 void complete_index(VideoStream* vs, AVPacket* packet) {
     AVFormatContext* fmt = vs->file->format;
     AVStream* st = fmt->streams[vs->index];
@@ -794,27 +794,41 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
         av_packet_unref(packet);
     }
     for (unsigned j = 0; j < fmt->nb_streams; ++j) fmt->streams[j]->discard = discard[j];
-    // A count of 0 or past the limit is no count (a recording killed before it wrote it, FFmpeg's
-    // mark for unknown where it cannot go back to write it): the frames found are the length.
-    // Any other count stands, and a reading that meets the file's end before it tells the damage.
-    const bool counted = vs->header.length > 0 && vs->header.length <= VIDEO_MAX_FRAMES;
-    vs->length = counted                   ? vs->header.length
-                 : over_limit              ? VIDEO_MAX_FRAMES + 1
-                 : last_whole == INT64_MIN ? 0
-                                           : static_cast<uint32_t>(last_whole - base + 1);
+    // What the reading finds: the chunks up to the last whole one. A file cut inside a chunk
+    // lacks what came after it: of H.264, the frames whose picture orders leave no gap below
+    // their own show before any of those, and only those play; of MPEG, a reference picture cut
+    // short shows after every frame before it, and so do the frames after it, and a B-picture
+    // cut short shows before the last reference picture, which alone is lost with it (packed
+    // B-frames, two pictures in one chunk, leave that unknown); of an intra-only codec every
+    // frame before the cut plays.
+    int64_t found = over_limit                ? int64_t{VIDEO_MAX_FRAMES} + 1
+                    : last_whole == INT64_MIN ? 0
+                                              : last_whole - base + 1;
+    // A file that holds fewer frames than its header counts lacks its end even where it ends
+    // between two chunks.
+    if (vs->header.length > 0 && vs->header.length <= VIDEO_MAX_FRAMES && int64_t{vs->header.length} > found)
+        vs->ends_cut = true;
+    bool whole_to_found = false;
+    if (vs->ends_cut && !over_limit) {
+        if (const int64_t whole_end = shown.end(); whole_end != INT64_MIN) {
+            found = std::clamp<int64_t>(whole_end - base, 0, found);
+            whole_to_found = true;
+        }
+        if (intra_only || (!packed && (cut_type == 'I' || cut_type == 'P'))) whole_to_found = true;
+        if (!packed && cut_type == 'B') {
+            found = std::max<int64_t>(found - 1, 0);
+            whole_to_found = true;
+        }
+    }
+    // A count of 0 (a recording killed before it wrote it), past the limit (FFmpeg's mark for
+    // unknown where it cannot go back to write it) or past what is found (a file cut short) is no
+    // bound: the frames found are the length. A count within them stands.
+    const bool counted =
+        vs->header.length > 0 && vs->header.length <= VIDEO_MAX_FRAMES && int64_t{vs->header.length} <= found;
+    vs->length = counted ? vs->header.length : static_cast<uint32_t>(found);
     vs->read_through = !counted;
     vs->ends_cut = vs->ends_cut && !counted;
-    // A file cut inside a chunk lacks what came after it: of H.264, the frames whose picture
-    // orders leave no gap below their own show before any of those, and only those play.
-    if (const int64_t whole_end = shown.end();
-        !counted && vs->ends_cut && !over_limit && whole_end != INT64_MIN) {
-        vs->length = static_cast<uint32_t>(std::clamp<int64_t>(whole_end - base, 0, vs->length));
-        vs->whole_to_length = true;
-    }
-    // Of MPEG, a reference picture cut short shows after every frame before it, and so do the
-    // frames after it; packed B-frames (two pictures in one chunk) leave that unknown.
-    if (!counted && vs->ends_cut && !over_limit && !packed && (cut_type == 'I' || cut_type == 'P'))
-        vs->whole_to_length = true;
+    vs->whole_to_length = vs->ends_cut && whole_to_found;
     if (decoded) {
         const std::map<int64_t, bool> told = decoded->finish();
         for (auto& [ts, start] : key) {

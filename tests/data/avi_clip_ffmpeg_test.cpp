@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -353,6 +354,9 @@ TEST(AviClipFfmpeg, AVariableRateClipShowsEachPictureForItsDuration) {
 }
 
 TEST(AviClipFfmpeg, ADamagedClipPlaysAsFarAsItReadsWithOneLine) {
+    // Cut short, its index lost with its end: read through at the open, the clip is as long as
+    // the frames found, and the open says so, its header's count of 40 not used. Damaged inside,
+    // its index whole: the reading that meets the damage tells it, and the clip ends there.
     TempFolder folder;
     const std::string whole = folder.file("whole.avi");
     ASSERT_TRUE(ffmpeg(source("64x48", 40) + " -c:v mjpeg " + quoted(whole)));
@@ -364,16 +368,20 @@ TEST(AviClipFfmpeg, ADamagedClipPlaysAsFarAsItReadsWithOneLine) {
     struct Case {
         const char* name;
         const std::vector<uint8_t>& bytes;
-        const char* what;
+        const char* what;  // in the damage line; null: the open tells the length
     };
-    const Case cases[] = {{"cut.avi", cut, "is cut short"}, {"corrupt.avi", corrupt, ""}};
+    const Case cases[] = {{"cut.avi", cut, nullptr}, {"corrupt.avi", corrupt, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.file(c.name);
         write_bytes(path, c.bytes);
+        log_line((std::string("test: opening ") + c.name).c_str());
         AviClip clip;
         ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
-        EXPECT_EQ(clip.length, 40u);
+        const uint32_t told = clip.length;
+        if (c.what) {
+            EXPECT_EQ(told, 40u);
+        }
         log_line((std::string("test: reading ") + c.name).c_str());
         uint32_t good = 0;
         for (uint32_t k = 0; k < 40; ++k) {
@@ -385,23 +393,39 @@ TEST(AviClipFfmpeg, ADamagedClipPlaysAsFarAsItReadsWithOneLine) {
         EXPECT_GT(good, 10u);
         EXPECT_LT(good, 30u);
         EXPECT_EQ(clip.length, good) << "the clip ends where it stops reading";
+        if (!c.what) {
+            EXPECT_EQ(told, good) << "the open told another length than the clip plays";
+        }
         // Asked again past the end, before it or from the start: no second line.
         EXPECT_EQ(avi_clip_get_frame(&clip, good + 2), nullptr);
         EXPECT_NE(avi_clip_get_frame(&clip, 0), nullptr);
         EXPECT_EQ(avi_clip_get_frame(&clip, good), nullptr);
-        std::vector<std::string> lines = log_recent_text(16);
-        const auto mark = std::find(lines.begin(), lines.end(), std::string("test: reading ") + c.name);
+        std::vector<std::string> lines = log_recent_text(20);
+        const auto mark = std::find(lines.begin(), lines.end(), std::string("test: opening ") + c.name);
         ASSERT_NE(mark, lines.end());
         lines.erase(lines.begin(), mark);
         int damaged = 0;
-        for (const std::string& line : lines)
+        int counts = 0;
+        for (const std::string& line : lines) {
             if (line.find("DAMAGED") != std::string::npos) {
                 ++damaged;
                 EXPECT_NE(line.find(c.name), std::string::npos) << line;
-                EXPECT_NE(line.find(c.what), std::string::npos) << line;
+                if (c.what) {
+                    EXPECT_NE(line.find(c.what), std::string::npos) << line;
+                }
                 EXPECT_NE(line.find("first " + std::to_string(good) + " frames"), std::string::npos) << line;
             }
-        EXPECT_EQ(damaged, 1);
+            if (line.find("header counts") != std::string::npos) {
+                ++counts;
+                EXPECT_NE(line.find(c.name), std::string::npos) << line;
+                EXPECT_NE(line.find("its header counts 40 frames; the " + std::to_string(good) +
+                                    " frames found in the file are played"),
+                          std::string::npos)
+                    << line;
+            }
+        }
+        EXPECT_EQ(damaged + counts, 1) << "one line tells where the clip ends";
+        EXPECT_EQ(counts, c.what ? 0 : 1);
         avi_clip_close(&clip);
         EXPECT_EQ(video_open_handles(), 0);
     }
@@ -588,10 +612,21 @@ TEST(AviClipFfmpeg, ADamagedBFrameClipShowsNoFrameUnderAnothersNumber) {
                     << "frame " << k << " of " << clip.length << (bitmap ? " differs" : " did not come");
             }
             avi_clip_close(&clip);
+            // One line tells where the clip ends: its damage line, or, where the file lost its
+            // index with its end and is read through, the open's.
             const std::vector<std::string> damaged = damaged_lines_since(mark);
-            ASSERT_EQ(damaged.size(), 1u);
-            EXPECT_NE(damaged[0].find("first " + std::to_string(clip.length) + " frames"), std::string::npos)
-                << damaged[0];
+            const std::vector<std::string> found = lines_since(mark, "header counts");
+            ASSERT_EQ(damaged.size() + found.size(), 1u);
+            if (!damaged.empty()) {
+                EXPECT_NE(damaged[0].find("first " + std::to_string(clip.length) + " frames"),
+                          std::string::npos)
+                    << damaged[0];
+            } else {
+                EXPECT_NE(found[0].find("its header counts 60 frames; the " + std::to_string(clip.length) +
+                                        " frames found in the file are played"),
+                          std::string::npos)
+                    << found[0];
+            }
         }
     }
     EXPECT_EQ(video_open_handles(), 0);
@@ -2120,8 +2155,9 @@ uint32_t header_length(const std::vector<uint8_t>& bytes) {
 TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
     // FFmpeg's AVI written to a pipe (no index, a stream length of 1073741824), that file with
     // its counts zeroed and cut inside a chunk as a kill leaves it, and a recording killed
-    // while FFmpeg wrote it (no index, counts of 0, its last chunk cut short): each plays the
-    // frames found in it, with one line that its header's count was not used. Every picture is
+    // while FFmpeg wrote it (no index, counts of 0, its last chunk cut short), and those files
+    // with counts past the frames they hold (a file cut short): each plays the frames found in
+    // it, with one line that its header's count was not used. Every picture is
     // its source frame and FFmpeg's, in order, backwards and at random, up to the frames FFmpeg
     // decodes from the file's whole chunks.
     TempFolder folder;
@@ -2162,17 +2198,28 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
             killed_recording(input(c.sound, FRAMES) + " -pix_fmt yuv420p " + c.codec, killed, c.killed_at))
             << "FFmpeg ended before it was killed";
         const IndexedChunk& middle = piped_chunks[120];
+        const std::vector<uint8_t> cut_bytes(
+            piped_bytes.begin(),
+            piped_bytes.begin() + static_cast<std::ptrdiff_t>(middle.at + 8 + middle.size / 2));
+        const std::vector<uint8_t> killed_bytes = read_bytes(killed);
+        // The same bytes with counts of 0 and with counts past what the file holds (the source's
+        // length, as a file cut short keeps them) play the same frames.
         const struct {
             std::string name;
             std::vector<uint8_t> bytes;
+            const char* same_as = nullptr;
         } clips[] = {
             {"piped", piped_bytes},
-            {"zeroed_cut",
-             with_counts({piped_bytes.begin(),
-                          piped_bytes.begin() + static_cast<std::ptrdiff_t>(middle.at + 8 + middle.size / 2)},
-                         0)},
-            {"killed", read_bytes(killed)},
+            {"zeroed_cut", with_counts(cut_bytes, 0)},
+            {"counted_cut", with_counts(cut_bytes, 200), "zeroed_cut"},
+            // Cut between two chunks: only the count tells that frames are missing.
+            {"counted_between",
+             with_counts({piped_bytes.begin(), piped_bytes.begin() + static_cast<std::ptrdiff_t>(middle.at)},
+                         200)},
+            {"killed", killed_bytes},
+            {"killed_counted", with_counts(killed_bytes, FRAMES), "killed"},
         };
+        std::map<std::string, uint32_t> lengths;
         for (const auto& clip_case : clips) {
             SCOPED_TRACE(clip_case.name);
             const std::string path = folder.file(clip_case.name + "_" + c.name + ".avi");
@@ -2205,6 +2252,11 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
                       std::string::npos)
                 << told[0];
             EXPECT_LE(clip.length, chunks.size());
+            lengths[clip_case.name] = clip.length;
+            if (clip_case.same_as) {
+                EXPECT_EQ(clip.length, lengths[clip_case.same_as])
+                    << "another length than " << clip_case.same_as;
+            }
             avi_clip_close(&clip);
             // Played in order as a player asks, never past the length it is told, the clip
             // plays the frames FFmpeg decodes; each order then gives every index below that
