@@ -73,7 +73,7 @@ int avi_clip_open(const char* path, AviClip* clip) {
         clip->file = nullptr;
         return -1;
     }
-    // A file cut inside a chunk whose packets do not tell which frames before the cut play: the
+    // A file that lacks its end, whose packets do not tell which frames before the cut play: the
     // decoder tells it now, reading its last group, so the length told at the open holds.
     if (info.end_unsure && clip->length > 0) {
         video_decoder_frame(clip->decoder, clip->start + clip->length - 1);

@@ -40,8 +40,9 @@ struct VideoStreamInfo {
     // count) whose header counts 0 frames, more than VIDEO_MAX_FRAMES or more than it holds is
     // as long as the frames found up to its last whole chunk: then the two differ.
     uint32_t header_length = 0;
-    // Read through, the file ends inside a chunk, and which of the frames found before it play
-    // only decoding up to the file's end tells (it may be fewer than `length`).
+    // Read through, the file lacks its end (it ends inside a chunk, or short of its header's
+    // count), and which of the frames found before the cut play only decoding up to the file's
+    // end tells (it may be fewer than `length`).
     bool end_unsure = false;
     int32_t width = 0;      // the frame rectangle (the picture's size when the rectangle is empty)
     int32_t height = 0;
