@@ -73,6 +73,16 @@ int avi_clip_open(const char* path, AviClip* clip) {
         clip->file = nullptr;
         return -1;
     }
+    // A file that lacks its end, whose packets do not tell which frames before the cut play: the
+    // decoder tells it now, reading its last group, so the length told at the open holds.
+    if (info.end_unsure && clip->length > 0) {
+        video_decoder_frame(clip->decoder, clip->start + clip->length - 1);
+        uint32_t good = 0;
+        if (video_decoder_damage(clip->decoder, &good) && good < clip->length) clip->length = good;
+    }
+    if (clip->length != info.header_length)
+        log_printf("AVI %s: its header counts %u frames; the %u frames found in the file are played",
+                   log_printable(video_file_path(clip->file)).c_str(), info.header_length, clip->length);
     clip->opened = 1;
     return 0;
 }

@@ -441,12 +441,17 @@ bool read_stream_packet(VideoDecoder* d) {
         av_packet_unref(d->packet);
         return false;
     }
-    if (got < 0) {
-        // The end of the file: what the decoder still holds comes out now.
+    // The end of the file: what the decoder still holds comes out now. Frames are missing
+    // after the last one sent when the file ends before the stream's length, or inside a chunk
+    // (a recording killed while it wrote: the frames it had not written yet).
+    auto file_end = [&] {
         const int64_t sent = r.last_dts + 1 - d->planner.base();
-        drain_decoder(d, vs->header.video && sent < vs->header.length ? sent : INT64_MAX, true);
+        const bool missing =
+            vs->header.video && (sent < vs->length || (vs->ends_cut && !vs->whole_to_length));
+        drain_decoder(d, missing ? std::min<int64_t>(sent, vs->length) : INT64_MAX, true);
         return false;
-    }
+    };
+    if (got < 0) return file_end();
     const bool cut = d->packet->flags & AV_PKT_FLAG_CORRUPT;
     if (!cut && where_the_index_says(d->planner.stream(), d->packet)) return true;
     // A chunk cut short (a file that ends inside it): the clip ends before it. Or a damaged
@@ -455,6 +460,9 @@ bool read_stream_packet(VideoDecoder* d) {
     const int64_t chunk =
         cut && d->packet->dts == AV_NOPTS_VALUE ? r.next_display : d->packet->dts - d->planner.base();
     av_packet_unref(d->packet);
+    // Cut short past the last frame found (the read-through ended the clip's length before
+    // it): the file ends there.
+    if (cut && vs->read_through && chunk >= int64_t{vs->length}) return file_end();
     r.last_dts = chunk - 1 + d->planner.base();
     const int64_t at = drain_decoder(d, chunk);
     note_damage(d, at,
@@ -791,10 +799,11 @@ const uint8_t* show(VideoDecoder* d, const AVFrame* f, int64_t at) {
 // The bitmap of stream frame `frame`, null when it cannot be had.
 const uint8_t* fetch_picture(VideoDecoder* d, uint32_t frame) {
     const StreamHeader& h = d->stream->header;
+    const int64_t length = d->stream->length;
     const uint32_t start = h.video ? h.start : 0;
     if (frame < start) return nullptr;
     int64_t k = int64_t{frame} - start;
-    if (h.video && k >= h.length) return nullptr;
+    if (h.video && k >= length) return nullptr;
     // The stream's start holds its first picture until that picture's time.
     k = std::max(k, d->first_display);
     if (!d->damage.empty() && k >= d->damaged_at) return nullptr;
@@ -804,10 +813,10 @@ const uint8_t* fetch_picture(VideoDecoder* d, uint32_t frame) {
         return show(d, entry->frame, entry->at);
     if (!reading_goes_on(d, k)) d->reading.positioned = false;
     if (!read_toward(d, &k)) return nullptr;
-    if (d->reading.drained && k >= d->read_end && d->read_end >= 0 && h.video && d->read_end < h.length)
+    if (d->reading.drained && k >= d->read_end && d->read_end >= 0 && h.video && d->read_end < length)
         note_damage(
             d, d->read_end,
-            "the file ends after frame " + std::to_string(d->read_end) + " of " + std::to_string(h.length));
+            "the file ends after frame " + std::to_string(d->read_end) + " of " + std::to_string(length));
     if ((!d->damage.empty() && k >= d->damaged_at) || !target_in_hand(d, k)) return nullptr;
     return show(d, d->decoding.in_hand(), d->decoding.have());
 }

@@ -214,6 +214,7 @@ VideoStream* video_file_get_stream(VideoFile* file, int* error) {
         // Only this stream's packets are wanted.
         for (unsigned j = 0; j < file->format->nb_streams; ++j)
             file->format->streams[j]->discard = j == i ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        survey_stream(stream);
         ++open_handles;
         *error = 0;
         last_failure.clear();
@@ -240,7 +241,9 @@ bool video_stream_info(VideoStream* stream, VideoStreamInfo* info, int* error) {
         info->scale = h.scale;
         info->codec = h.handler ? h.handler : st->codecpar->codec_tag;
         info->start = h.start;
-        info->length = h.length;
+        info->length = stream->length;
+        info->header_length = h.length;
+        info->end_unsure = stream->read_through && stream->ends_cut && !stream->whole_to_length;
         info->width = h.rect_width;
         info->height = h.rect_height;
     } else {
@@ -248,6 +251,7 @@ bool video_stream_info(VideoStream* stream, VideoStreamInfo* info, int* error) {
         info->scale = static_cast<uint32_t>(st->time_base.num);
         info->codec = st->codecpar->codec_tag;
         info->length = st->nb_frames > 0 ? static_cast<uint32_t>(std::min<int64_t>(st->nb_frames, UINT32_MAX)) : 0;
+        info->header_length = info->length;
     }
     if (info->width <= 0 || info->height <= 0) {
         info->width = st->codecpar->width;
@@ -256,6 +260,10 @@ bool video_stream_info(VideoStream* stream, VideoStreamInfo* info, int* error) {
     if (info->rate == 0 || info->scale == 0)
         return fail(error, VIDEO_ERROR_INFO, "a frame rate of " + std::to_string(info->rate) + "/" +
                                                  std::to_string(info->scale));
+    if (info->length > VIDEO_MAX_FRAMES && stream->read_through)
+        return fail(error, VIDEO_ERROR_SIZE,
+                    "more than " + std::to_string(VIDEO_MAX_FRAMES) +
+                        " frames found in the file, over the limit of " + std::to_string(VIDEO_MAX_FRAMES));
     if (info->length > VIDEO_MAX_FRAMES)
         return fail(error, VIDEO_ERROR_SIZE, "a length of " + std::to_string(info->length) +
                                                  " frames over the limit of " + std::to_string(VIDEO_MAX_FRAMES));

@@ -36,6 +36,14 @@ struct VideoStreamInfo {
     uint32_t codec = 0;     // the stream's handler code (FOURCC; the compression code when none)
     uint32_t start = 0;     // first frame number
     uint32_t length = 0;    // frames
+    // What the header counts. A stream read through (no index, or one that ends before this
+    // count) whose header counts 0 frames, more than VIDEO_MAX_FRAMES or more than it holds is
+    // as long as the frames found up to its last whole chunk: then the two differ.
+    uint32_t header_length = 0;
+    // Read through, the file lacks its end (it ends inside a chunk, or short of its header's
+    // count), and which of the frames found before the cut play only decoding up to the file's
+    // end tells (it may be fewer than `length`).
+    bool end_unsure = false;
     int32_t width = 0;      // the frame rectangle (the picture's size when the rectangle is empty)
     int32_t height = 0;
 };
@@ -49,7 +57,9 @@ const char* video_file_path(const VideoFile* file);
 // 100000x100000 over the limit of ...", "no decoder for codec ..."); empty after a success.
 const char* video_last_failure();
 void video_file_release(VideoFile* file);  // null is ignored
-// The file's first video stream, null with *error = VIDEO_ERROR_NO_STREAM.
+// The file's first video stream, null with *error = VIDEO_ERROR_NO_STREAM. A stream without
+// its index, or whose index ends early, is read through here once (linear in the file's size),
+// to list its chunks and key frames, stopping once more than VIDEO_MAX_FRAMES are found.
 VideoStream* video_file_get_stream(VideoFile* file, int* error);
 void video_stream_release(VideoStream* stream);  // null is ignored
 // The stream's description; false (VIDEO_ERROR_INFO, or VIDEO_ERROR_SIZE past the limits) when

@@ -381,6 +381,18 @@ struct VideoStream {
     // Key frames the index lists that are recovery points of a refresh (x264's periodic intra
     // refresh): by timestamp, the frames after them until the pictures are whole.
     std::map<int64_t, int> refresh;
+    // The frames the clip plays: the header's count, or, where the stream was read through (no
+    // index, or one that ends before the header's count) and that count is 0 or past the limit
+    // (`read_through`), the frames up to the last whole chunk found; VIDEO_MAX_FRAMES + 1 where
+    // the reading stopped past the limit.
+    uint32_t length = 0;
+    bool read_through = false;
+    // Read through, the file ends inside a chunk, or holds fewer frames than its header counts:
+    // the stream's chunks from `length` on are missing, not merely none; unless
+    // `whole_to_length` (their picture orders say so), frames that the file stores before them
+    // may show after them.
+    bool ends_cut = false;
+    bool whole_to_length = false;
 };
 
 namespace video_internal {
@@ -508,7 +520,10 @@ bool picture_order(H264Parameters* p, const uint8_t* data, int size, PictureOrde
 bool number_leading_by_order(VideoDecoder* d, int64_t key);
 void number_idr(VideoDecoder* d, int64_t key);
 int64_t packed_time_delay(VideoDecoder* d);
-// The planner of a new decoder: the index read through or checked, the numbering chosen.
+// A stream as it opens: its index read through where the file lacks it or it ends early, its
+// length so found, its key frames checked.
+void survey_stream(VideoStream* vs);
+// The planner of a new decoder: the numbering chosen over the surveyed index.
 void plan_stream(VideoDecoder* d);
 bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind = false);
 StartChoice first_start_choice(const VideoDecoder* d, int64_t k);

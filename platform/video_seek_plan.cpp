@@ -641,6 +641,75 @@ private:
     std::map<int64_t, bool> key_;
 };
 
+// The picture orders of an H.264 stream in start-code form from its last IDR picture on, as a
+// read-through meets them: how far the frames from that picture on show before any frame that
+// the file lacks after them could (their orders leave no gap below their own). Frames count in
+// the smallest step between two orders of the stream (x264's is 2).
+class ShownWhole {
+public:
+    explicit ShownWhole(const AVCodecParameters* par)
+        : on_(par->codec_id == AV_CODEC_ID_H264 && !(par->extradata_size > 0 && par->extradata[0] == 1)) {
+        PictureOrder none;
+        if (on_ && par->extradata_size > 0)
+            picture_order(&params_, par->extradata, par->extradata_size, &none);
+    }
+    // The whole packet of the chunk at `ts`, in the file's order.
+    void take(int64_t ts, const uint8_t* data, int size) {
+        if (!on_) return;
+        PictureOrder o;
+        const bool known = picture_order(&params_, data, size, &o);
+        if (known && o.idr) {
+            note_step();
+            key_ = ts;
+            orders_.clear();
+            high_ = 0;
+            last_low_ = key_low_ = o.low;
+            known_ = true;
+        }
+        if (key_ == INT64_MIN || !known_) return;
+        if (!known || ts != key_ + static_cast<int64_t>(orders_.size())) {
+            known_ = false;
+            return;
+        }
+        // The high part follows the last reference picture's, as a decoder counts it.
+        int64_t own_high = high_;
+        if (o.low < last_low_ && last_low_ - o.low >= o.wrap / 2)
+            own_high += o.wrap;
+        else if (o.low > last_low_ && o.low - last_low_ > o.wrap / 2)
+            own_high -= o.wrap;
+        orders_.push_back(own_high + o.low - key_low_);
+        if (o.reference) high_ = own_high, last_low_ = o.low;
+    }
+    // The timestamp past the frames shown whole; INT64_MIN when it is not known.
+    int64_t end() {
+        if (!on_ || key_ == INT64_MIN || !known_ || orders_.empty()) return INT64_MIN;
+        note_step();
+        std::vector<int64_t> sorted = orders_;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted[0] != 0 || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+            return INT64_MIN;
+        size_t run = 1;
+        while (run < sorted.size() && sorted[run] - sorted[run - 1] == step_) ++run;
+        return key_ + static_cast<int64_t>(run);
+    }
+
+private:
+    // The smallest step between two orders of the group read so far.
+    void note_step() {
+        std::vector<int64_t> sorted = orders_;
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 1; i < sorted.size(); ++i)
+            if (sorted[i] > sorted[i - 1]) step_ = std::min(step_, sorted[i] - sorted[i - 1]);
+    }
+    bool on_;
+    H264Parameters params_;
+    int64_t key_ = INT64_MIN;      // the last IDR picture's timestamp
+    bool known_ = false;           // every chunk from it on has its order, in the file's order
+    std::vector<int64_t> orders_;  // from it on, less its own
+    int64_t high_ = 0, last_low_ = 0, key_low_ = 0;
+    int64_t step_ = INT64_MAX;
+};
+
 // A file without an index (a capture or a crash left it so, a download stopped before its end)
 // is read through once at the start: the demuxer lists each chunk it finds. An intra-only codec's
 // chunks are each a key frame. Of H.264, MPEG-4 part 2 and MPEG-1/2 the key frames become those
@@ -649,7 +718,10 @@ private:
 // ends before the stream does (a recording stopped while it wrote it, a copy cut in its last
 // bytes) is taken as far as it goes, and the rest read through so from its last key frame on:
 // the chunks found past it, which the demuxer would list as key frames, are key frames only as
-// they say. The demuxer is left at the stream's start.
+// they say. A header that counts no frames (a recording killed before it wrote its counts) is
+// read through so past its index too. A stream read through whose header counts 0 frames, more
+// than the limit or more than it finds is as long as the chunks up to the last whole one found;
+// a reading that finds more than the limit stops there. The demuxer is left at the stream's start.
 void complete_index(VideoStream* vs, AVPacket* packet) {
     AVFormatContext* fmt = vs->file->format;
     AVStream* st = fmt->streams[vs->index];
@@ -657,47 +729,120 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
     const AVCodecID codec = st->codecpar->codec_id;
     const AVCodecDescriptor* desc = avcodec_descriptor_get(codec);
     const bool intra_only = desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
-    if (!vs->header.video || vs->header.length == 0) return;
+    vs->length = vs->header.length;
+    if (!vs->header.video) return;
     // Past the last chunk the index lists (INT64_MIN: it lists none).
     int64_t listed_end = INT64_MIN;
+    int64_t base = INT64_MAX;  // the stream's first chunk
     if (listed > 0) {
-        const int64_t first = avformat_index_get_entry(st, 0)->timestamp;
+        base = avformat_index_get_entry(st, 0)->timestamp;
         listed_end = avformat_index_get_entry(st, listed - 1)->timestamp;
-        if (listed_end - first + 1 >= int64_t{vs->header.length}) return;
+        if (vs->header.length > 0 && listed_end - base + 1 >= int64_t{vs->header.length}) return;
         if (av_seek_frame(fmt, vs->index, listed_end, AVSEEK_FLAG_BACKWARD) < 0) return;
     }
     const bool packets_tell = codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_MPEG4 ||
                               codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO;
     std::optional<DecodedKeys> decoded;
     if (!packets_tell && !intra_only) decoded.emplace(st->codecpar);
-    std::map<int64_t, bool> key;
-    while (av_read_frame(fmt, packet) >= 0) {
+    // Whether each chunk found past the index is a key frame, by timestamp, rising (the reading
+    // goes through the file in order: a list, not a tree, keeps a long file's reading small).
+    std::vector<std::pair<int64_t, bool>> key;
+    const auto key_of = [&key](int64_t ts) {
+        return std::lower_bound(key.begin(), key.end(), ts, [](const auto& k, int64_t t) { return k.first < t; });
+    };
+    ShownWhole shown(st->codecpar);
+    int64_t last_whole = listed_end;
+    bool over_limit = false;
+    // Every stream's chunks are read, so that a file whose end cuts one short is known to stop
+    // before the stream's next chunk.
+    std::vector<AVDiscard> discard;
+    for (unsigned j = 0; j < fmt->nb_streams; ++j) {
+        discard.push_back(fmt->streams[j]->discard);
+        fmt->streams[j]->discard = AVDISCARD_DEFAULT;
+    }
+    // MPEG-1/2 and unpacked MPEG-4 part 2: the type of the picture a cut left short right after
+    // the last whole chunk (0: none, or not known).
+    const bool vop_typed = codec == AV_CODEC_ID_MPEG4;
+    const bool picture_typed = codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO;
+    bool packed = false;
+    char cut_type = 0;
+    while (!over_limit && av_read_frame(fmt, packet) >= 0) {
+        if (packet->flags & AV_PKT_FLAG_CORRUPT) vs->ends_cut = true;
         if (packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE) {
-            // A chunk the file's end cuts short is no place to start from.
+            // A chunk the file's end cuts short is no place to start from, and no frame of the clip.
             const bool whole = !(packet->flags & AV_PKT_FLAG_CORRUPT);
-            if (packet->dts > listed_end)
-                key[packet->dts] =
+            if (whole && vop_typed && !packed && vop_type(packet) == 0 && packet->size > 8) packed = true;
+            if (!whole && packet->dts == last_whole + 1)
+                cut_type = vop_typed ? vop_type(packet) : picture_typed ? picture_type(packet) : 0;
+            base = std::min(base, packet->dts);
+            if (whole) last_whole = std::max(last_whole, packet->dts);
+            over_limit = last_whole != INT64_MIN && last_whole - base >= int64_t{VIDEO_MAX_FRAMES};
+            if (packet->dts > listed_end) {
+                const bool start =
                     whole &&
                     (intra_only ||
                      (packets_tell && packet_start(codec, packet->data, packet->size) == PacketStart::start));
+                const auto at = key_of(packet->dts);
+                if (at != key.end() && at->first == packet->dts)
+                    at->second = start;
+                else
+                    key.insert(at, {packet->dts, start});
+            }
             if (decoded && whole) decoded->send(packet);
+            if (whole) shown.take(packet->dts, packet->data, packet->size);
         }
         av_packet_unref(packet);
     }
+    for (unsigned j = 0; j < fmt->nb_streams; ++j) fmt->streams[j]->discard = discard[j];
+    // What the reading finds: the chunks up to the last whole one. A file cut inside a chunk
+    // lacks what came after it: of H.264, the frames whose picture orders leave no gap below
+    // their own show before any of those, and only those play; of MPEG, a reference picture cut
+    // short shows after every frame before it, and so do the frames after it, and a B-picture
+    // cut short shows before the last reference picture, which alone is lost with it (packed
+    // B-frames, two pictures in one chunk, leave that unknown); of an intra-only codec every
+    // frame before the cut plays.
+    int64_t found = over_limit                ? int64_t{VIDEO_MAX_FRAMES} + 1
+                    : last_whole == INT64_MIN ? 0
+                                              : last_whole - base + 1;
+    // A file that holds fewer frames than its header counts lacks its end even where it ends
+    // between two chunks.
+    if (vs->header.length > 0 && vs->header.length <= VIDEO_MAX_FRAMES && int64_t{vs->header.length} > found)
+        vs->ends_cut = true;
+    bool whole_to_found = false;
+    if (vs->ends_cut && !over_limit) {
+        if (const int64_t whole_end = shown.end(); whole_end != INT64_MIN) {
+            found = std::clamp<int64_t>(whole_end - base, 0, found);
+            whole_to_found = true;
+        }
+        if (intra_only || (!packed && (cut_type == 'I' || cut_type == 'P'))) whole_to_found = true;
+        if (!packed && cut_type == 'B') {
+            found = std::max<int64_t>(found - 1, 0);
+            whole_to_found = true;
+        }
+    }
+    // A count of 0 (a recording killed before it wrote it), past the limit (FFmpeg's mark for
+    // unknown where it cannot go back to write it) or past what is found (a file cut short) is no
+    // bound: the frames found are the length. A count within them stands.
+    const bool counted =
+        vs->header.length > 0 && vs->header.length <= VIDEO_MAX_FRAMES && int64_t{vs->header.length} <= found;
+    vs->length = counted ? vs->header.length : static_cast<uint32_t>(found);
+    vs->read_through = !counted;
+    vs->ends_cut = vs->ends_cut && !counted;
+    vs->whole_to_length = vs->ends_cut && whole_to_found;
     if (decoded) {
         const std::map<int64_t, bool> told = decoded->finish();
         for (auto& [ts, start] : key) {
             const auto found = told.find(ts);
             start =
-                told.empty() ? listed == 0 && ts == key.begin()->first : found != told.end() && found->second;
+                told.empty() ? listed == 0 && ts == key.front().first : found != told.end() && found->second;
         }
     }
     const int entries = avformat_index_get_entries_count(st);
     const bool any_key = std::any_of(key.begin(), key.end(), [](const auto& k) { return k.second; });
     for (int i = listed; (any_key || listed > 0) && i < entries; ++i) {
         const AVIndexEntry e = *avformat_index_get_entry(st, i);
-        const auto found = key.find(e.timestamp);
-        if (found == key.end()) continue;
+        const auto found = key_of(e.timestamp);
+        if (found == key.end() || found->first != e.timestamp) continue;
         const int flags = found->second ? e.flags | AVINDEX_KEYFRAME : e.flags & ~AVINDEX_KEYFRAME;
         if (flags != e.flags) av_add_index_entry(st, e.pos, e.timestamp, e.size, e.min_distance, flags);
     }
@@ -812,11 +957,19 @@ bool SeekPlanner::learn_marking_pass(int64_t chunk) {
     return true;
 }
 
+void survey_stream(VideoStream* vs) {
+    AVPacket* packet = av_packet_alloc();
+    if (packet)
+        complete_index(vs, packet);
+    else
+        vs->length = vs->header.length;
+    av_packet_free(&packet);
+    check_key_frames(vs);
+}
+
 void plan_stream(VideoDecoder* d) {
     VideoStream* stream = d->stream;
     AVStream* st = stream->file->format->streams[stream->index];
-    complete_index(stream, d->packet);
-    check_key_frames(stream);
     d->planner.begin(st, stream->refresh);
     if (d->planner.may_reorder() && st->codecpar->codec_id == AV_CODEC_ID_MPEG4)
         d->planner.time_pictures_late(packed_time_delay(d));

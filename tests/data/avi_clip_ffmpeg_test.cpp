@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -353,6 +354,9 @@ TEST(AviClipFfmpeg, AVariableRateClipShowsEachPictureForItsDuration) {
 }
 
 TEST(AviClipFfmpeg, ADamagedClipPlaysAsFarAsItReadsWithOneLine) {
+    // Cut short, its index lost with its end: read through at the open, the clip is as long as
+    // the frames found, and the open says so, its header's count of 40 not used. Damaged inside,
+    // its index whole: the reading that meets the damage tells it, and the clip ends there.
     TempFolder folder;
     const std::string whole = folder.file("whole.avi");
     ASSERT_TRUE(ffmpeg(source("64x48", 40) + " -c:v mjpeg " + quoted(whole)));
@@ -364,16 +368,20 @@ TEST(AviClipFfmpeg, ADamagedClipPlaysAsFarAsItReadsWithOneLine) {
     struct Case {
         const char* name;
         const std::vector<uint8_t>& bytes;
-        const char* what;
+        const char* what;  // in the damage line; null: the open tells the length
     };
-    const Case cases[] = {{"cut.avi", cut, "is cut short"}, {"corrupt.avi", corrupt, ""}};
+    const Case cases[] = {{"cut.avi", cut, nullptr}, {"corrupt.avi", corrupt, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.file(c.name);
         write_bytes(path, c.bytes);
+        log_line((std::string("test: opening ") + c.name).c_str());
         AviClip clip;
         ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
-        EXPECT_EQ(clip.length, 40u);
+        const uint32_t told = clip.length;
+        if (c.what) {
+            EXPECT_EQ(told, 40u);
+        }
         log_line((std::string("test: reading ") + c.name).c_str());
         uint32_t good = 0;
         for (uint32_t k = 0; k < 40; ++k) {
@@ -385,23 +393,39 @@ TEST(AviClipFfmpeg, ADamagedClipPlaysAsFarAsItReadsWithOneLine) {
         EXPECT_GT(good, 10u);
         EXPECT_LT(good, 30u);
         EXPECT_EQ(clip.length, good) << "the clip ends where it stops reading";
+        if (!c.what) {
+            EXPECT_EQ(told, good) << "the open told another length than the clip plays";
+        }
         // Asked again past the end, before it or from the start: no second line.
         EXPECT_EQ(avi_clip_get_frame(&clip, good + 2), nullptr);
         EXPECT_NE(avi_clip_get_frame(&clip, 0), nullptr);
         EXPECT_EQ(avi_clip_get_frame(&clip, good), nullptr);
-        std::vector<std::string> lines = log_recent_text(16);
-        const auto mark = std::find(lines.begin(), lines.end(), std::string("test: reading ") + c.name);
+        std::vector<std::string> lines = log_recent_text(20);
+        const auto mark = std::find(lines.begin(), lines.end(), std::string("test: opening ") + c.name);
         ASSERT_NE(mark, lines.end());
         lines.erase(lines.begin(), mark);
         int damaged = 0;
-        for (const std::string& line : lines)
+        int counts = 0;
+        for (const std::string& line : lines) {
             if (line.find("DAMAGED") != std::string::npos) {
                 ++damaged;
                 EXPECT_NE(line.find(c.name), std::string::npos) << line;
-                EXPECT_NE(line.find(c.what), std::string::npos) << line;
+                if (c.what) {
+                    EXPECT_NE(line.find(c.what), std::string::npos) << line;
+                }
                 EXPECT_NE(line.find("first " + std::to_string(good) + " frames"), std::string::npos) << line;
             }
-        EXPECT_EQ(damaged, 1);
+            if (line.find("header counts") != std::string::npos) {
+                ++counts;
+                EXPECT_NE(line.find(c.name), std::string::npos) << line;
+                EXPECT_NE(line.find("its header counts 40 frames; the " + std::to_string(good) +
+                                    " frames found in the file are played"),
+                          std::string::npos)
+                    << line;
+            }
+        }
+        EXPECT_EQ(damaged + counts, 1) << "one line tells where the clip ends";
+        EXPECT_EQ(counts, c.what ? 0 : 1);
         avi_clip_close(&clip);
         EXPECT_EQ(video_open_handles(), 0);
     }
@@ -438,6 +462,19 @@ TEST(AviClipFfmpeg, RefusalsNameTheirCause) {
         for (size_t at = 0; at + 4 <= unknown.size(); ++at)
             if (std::memcmp(unknown.data() + at, tag, 4) == 0) std::memcpy(unknown.data() + at, "QQZX", 4);
     write_bytes(folder.file("qqzx.avi"), unknown);
+    // FFmpeg's AVI written to a pipe counts 1073741824 frames and has no index: read through, its
+    // length is what is found, and the limit holds for that. Past the limit with two million
+    // empty-looking chunks after its frames.
+    const std::string piped = folder.file("piped.avi");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error " + source("64x48", 4) +
+                           " -c:v mjpeg -f avi - 2>/dev/null > " + quoted(piped))
+                              .c_str()),
+              0);
+    std::vector<uint8_t> many = read_bytes(piped);
+    ASSERT_EQ(index_chunk(many), std::string::npos);
+    const uint8_t tiny[] = {'0', '0', 'd', 'c', 2, 0, 0, 0, 0xff, 0xd8};
+    for (uint32_t n = 0; n < VIDEO_MAX_FRAMES; ++n) many.insert(many.end(), tiny, tiny + sizeof tiny);
+    write_bytes(folder.file("many.avi"), many);
     const struct {
         const char* name;
         int code;
@@ -448,6 +485,8 @@ TEST(AviClipFfmpeg, RefusalsNameTheirCause) {
         {"mov.avi", VIDEO_ERROR_NOT_AVI, "error AVIFileOpen: a QuickTime or MP4 file, not an AVI file"},
         {"huge.avi", VIDEO_ERROR_SIZE, "error AVIStreamInfo: a frame size of 100000x100000 over the limit"},
         {"qqzx.avi", -1, "error AVIStreamGetFrameOpen: no decoder for the codec 'QQZX'"},
+        {"many.avi", VIDEO_ERROR_SIZE,
+         "error AVIStreamInfo: more than 2000000 frames found in the file, over the limit of 2000000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,6 +496,12 @@ TEST(AviClipFfmpeg, RefusalsNameTheirCause) {
         EXPECT_EQ(clip.opened, 0);
         EXPECT_EQ(video_open_handles(), 0);
     }
+    AviClip clip;
+    ASSERT_EQ(avi_clip_open(piped.c_str(), &clip), 0);
+    EXPECT_EQ(clip.length, 4u);
+    EXPECT_TRUE(
+        log_contains("its header counts 1073741824 frames; the 4 frames found in the file are played", 2));
+    avi_clip_close(&clip);
 }
 
 TEST(AviClipFfmpeg, GroupsOfBFramesOpenOrClosedGiveTheInOrderPicturesAfterAnySeeks) {
@@ -567,10 +612,21 @@ TEST(AviClipFfmpeg, ADamagedBFrameClipShowsNoFrameUnderAnothersNumber) {
                     << "frame " << k << " of " << clip.length << (bitmap ? " differs" : " did not come");
             }
             avi_clip_close(&clip);
+            // One line tells where the clip ends: its damage line, or, where the file lost its
+            // index with its end and is read through, the open's.
             const std::vector<std::string> damaged = damaged_lines_since(mark);
-            ASSERT_EQ(damaged.size(), 1u);
-            EXPECT_NE(damaged[0].find("first " + std::to_string(clip.length) + " frames"), std::string::npos)
-                << damaged[0];
+            const std::vector<std::string> found = lines_since(mark, "header counts");
+            ASSERT_EQ(damaged.size() + found.size(), 1u);
+            if (!damaged.empty()) {
+                EXPECT_NE(damaged[0].find("first " + std::to_string(clip.length) + " frames"),
+                          std::string::npos)
+                    << damaged[0];
+            } else {
+                EXPECT_NE(found[0].find("its header counts 60 frames; the " + std::to_string(clip.length) +
+                                        " frames found in the file are played"),
+                          std::string::npos)
+                    << found[0];
+            }
         }
     }
     EXPECT_EQ(video_open_handles(), 0);
@@ -2027,3 +2083,219 @@ TEST(AviClipFfmpeg, AFetchAfterAJumpToADamagedMjpegFrameGivesItsPicture) {
     EXPECT_EQ(video_open_handles(), 0);
 }
 
+namespace {
+
+// `ffmpeg` with the arguments, its AVI written to a pipe and from there to `path`: the muxer
+// cannot go back to write its counts, so the stream header counts 1073741824 frames (FFmpeg's
+// mark for unknown), the main header 0, and there is no index.
+bool ffmpeg_to_pipe(const std::string& args, const std::string& path) {
+    return std::system(
+               ("ffmpeg -nostdin -v error " + args + " -f avi - 2>/dev/null > " + quoted(path)).c_str()) == 0;
+}
+
+// `ffmpeg` with the arguments writing `path` at four times the input's rate, killed once the file
+// holds `bytes`: a recording ended by SIGKILL. False when FFmpeg ended before that or the file did
+// not grow to it within 20 s.
+bool killed_recording(const std::string& args, const std::string& path, size_t bytes) {
+    const std::string script = "ffmpeg -nostdin -v error -y -readrate 4 " + args + " " + quoted(path) +
+                               " >/dev/null 2>&1 & pid=$!; for i in $(seq 400); do "
+                               "[ $(stat -c %s " +
+                               quoted(path) + " 2>/dev/null || echo 0) -ge " + std::to_string(bytes) +
+                               " ] && kill -9 $pid && wait $pid; "
+                               "kill -0 $pid 2>/dev/null || exit 0; sleep 0.05; done; kill -9 $pid; exit 1";
+    return std::system(("sh -c " + quoted(script) + " >/dev/null 2>&1").c_str()) == 0 &&
+           read_bytes(path).size() >= bytes && index_chunk(read_bytes(path)) == std::string::npos;
+}
+
+// The movi list's video chunks that the file holds whole, in its order, and where the chunk
+// that the file's end cuts short starts (npos: none is).
+std::vector<IndexedChunk> whole_video_chunks(const std::vector<uint8_t>& bytes, size_t* cut) {
+    const char movi[] = "movi";
+    size_t at =
+        static_cast<size_t>(std::search(bytes.begin(), bytes.end(), movi, movi + 4) - bytes.begin()) + 4;
+    std::vector<IndexedChunk> chunks;
+    *cut = std::string::npos;
+    while (at + 8 <= bytes.size()) {
+        uint32_t size = 0;
+        std::memcpy(&size, &bytes[at + 4], 4);
+        if (at + 8 + size > bytes.size()) {
+            *cut = at;
+            break;
+        }
+        if (bytes[at + 2] == 'd' && (bytes[at + 3] == 'c' || bytes[at + 3] == 'b'))
+            chunks.push_back({0, at, size, false});
+        at += 8 + size + (size & 1);
+    }
+    if (*cut == std::string::npos && at < bytes.size()) *cut = at;
+    return chunks;
+}
+
+// The file's bytes with the stream header's length and the main header's frame count set to
+// `frames`.
+std::vector<uint8_t> with_counts(std::vector<uint8_t> bytes, uint32_t frames) {
+    for (const char* tag : {"strh", "avih"}) {
+        const size_t at =
+            static_cast<size_t>(std::search(bytes.begin(), bytes.end(), tag, tag + 4) - bytes.begin());
+        if (at + 8 + 36 <= bytes.size()) std::memcpy(&bytes[at + 8 + (tag[0] == 's' ? 32 : 16)], &frames, 4);
+    }
+    return bytes;
+}
+
+uint32_t header_length(const std::vector<uint8_t>& bytes) {
+    const char strh[] = "strh";
+    const size_t at =
+        static_cast<size_t>(std::search(bytes.begin(), bytes.end(), strh, strh + 4) - bytes.begin());
+    uint32_t length = 0;
+    if (at + 8 + 36 <= bytes.size()) std::memcpy(&length, &bytes[at + 8 + 32], 4);
+    return length;
+}
+
+}  // namespace
+
+TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
+    // FFmpeg's AVI written to a pipe (no index, a stream length of 1073741824), that file with
+    // its counts zeroed and cut inside a chunk as a kill leaves it, and a recording killed
+    // while FFmpeg wrote it (no index, counts of 0, its last chunk cut short), and those files
+    // with counts past the frames they hold (a file cut short): each plays the frames found in
+    // it, with one line that its header's count was not used. Every picture is
+    // its source frame and FFmpeg's, in order, backwards and at random, up to the frames FFmpeg
+    // decodes from the file's whole chunks.
+    TempFolder folder;
+    const char* size = "160x96";
+    constexpr int FRAMES = 600;
+    const std::vector<uint8_t> frames = source_frames(folder, size, FRAMES);
+    ASSERT_EQ(frames.size(), size_t{FRAMES} * 160 * 96 * 4);
+    const struct {
+        const char* name;
+        const char* codec;
+        bool sound = false;  // with a PCM track beside it
+        size_t killed_at;    // the killed recording's bytes
+    } codecs[] = {
+        {"x264", "-c:v libx264 -g 30", false, 80000},
+        {"x264_zerolatency", "-c:v libx264 -tune zerolatency -g 30", false, 80000},
+        {"mpeg4_bf2", "-c:v mpeg4 -bf 2 -g 25", false, 150000},
+        {"mjpeg_pcm", "-c:v mjpeg -q:v 4", true, 400000},
+    };
+    // The test picture, `frames` long, and a tone beside it.
+    auto input = [&](bool sound, int frames) {
+        if (!sound) return source(size, frames);
+        return "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=" + std::to_string(frames / 25) +
+               " " + source(size, frames) + " -map 1:v -map 0:a -c:a pcm_s16le -ac 1";
+    };
+    for (const auto& c : codecs) {
+        SCOPED_TRACE(c.name);
+        const std::string piped = folder.file(std::string("piped_") + c.name + ".avi");
+        ASSERT_TRUE(ffmpeg_to_pipe(input(c.sound, 200) + " -pix_fmt yuv420p " + c.codec, piped));
+        const std::vector<uint8_t> piped_bytes = read_bytes(piped);
+        ASSERT_EQ(index_chunk(piped_bytes), std::string::npos);
+        ASSERT_EQ(header_length(piped_bytes), 1u << 30);
+        size_t piped_cut = 0;
+        const std::vector<IndexedChunk> piped_chunks = whole_video_chunks(piped_bytes, &piped_cut);
+        ASSERT_EQ(piped_chunks.size(), 200u);
+        // Killed after some 130 frames: FFmpeg wrote its header before it had any.
+        const std::string killed = folder.file(std::string("killed_") + c.name + ".avi");
+        ASSERT_TRUE(
+            killed_recording(input(c.sound, FRAMES) + " -pix_fmt yuv420p " + c.codec, killed, c.killed_at))
+            << "FFmpeg ended before it was killed";
+        const IndexedChunk& middle = piped_chunks[120];
+        const std::vector<uint8_t> cut_bytes(
+            piped_bytes.begin(),
+            piped_bytes.begin() + static_cast<std::ptrdiff_t>(middle.at + 8 + middle.size / 2));
+        const std::vector<uint8_t> killed_bytes = read_bytes(killed);
+        // The same bytes with counts of 0 and with counts past what the file holds (the source's
+        // length, as a file cut short keeps them) play the same frames.
+        const struct {
+            std::string name;
+            std::vector<uint8_t> bytes;
+            const char* same_as = nullptr;
+        } clips[] = {
+            {"piped", piped_bytes},
+            {"zeroed_cut", with_counts(cut_bytes, 0)},
+            {"counted_cut", with_counts(cut_bytes, 200), "zeroed_cut"},
+            // Cut between two chunks: only the count tells that frames are missing.
+            {"counted_between",
+             with_counts({piped_bytes.begin(), piped_bytes.begin() + static_cast<std::ptrdiff_t>(middle.at)},
+                         200)},
+            {"killed", killed_bytes},
+            {"killed_counted", with_counts(killed_bytes, FRAMES), "killed"},
+        };
+        std::map<std::string, uint32_t> lengths;
+        for (const auto& clip_case : clips) {
+            SCOPED_TRACE(clip_case.name);
+            const std::string path = folder.file(clip_case.name + "_" + c.name + ".avi");
+            write_bytes(path, clip_case.bytes);
+            // FFmpeg's pictures of the file's whole chunks, each the source frame it is nearest:
+            // the clip's frames are those of the leading ones that are their own source frame.
+            size_t cut = 0;
+            const std::vector<IndexedChunk> chunks = whole_video_chunks(clip_case.bytes, &cut);
+            ASSERT_GT(chunks.size(), 60u);
+            const std::string whole = folder.file("whole_" + clip_case.name + "_" + c.name + ".avi");
+            write_bytes(whole, {clip_case.bytes.begin(),
+                                clip_case.bytes.begin() +
+                                    static_cast<std::ptrdiff_t>(std::min(cut, clip_case.bytes.size()))});
+            const std::vector<uint8_t> ffmpegs = reference(folder, whole, "-an -fps_mode passthrough");
+            const size_t bytes = 160 * 96 * 4;
+            uint32_t decoded = 0;
+            while (decoded < ffmpegs.size() / bytes &&
+                   nearest_source(ffmpegs.data() + decoded * bytes, frames, int64_t(decoded) - 4,
+                                  int64_t(decoded) + 4, 160, 96) == int64_t(decoded))
+                ++decoded;
+            ASSERT_GT(decoded + 4, chunks.size()) << "FFmpeg decodes " << decoded << " of " << chunks.size();
+            const std::string mark = "test: " + path;
+            log_line(mark.c_str());
+            AviClip clip;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            const std::vector<std::string> told = lines_since(mark, "header counts");
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_NE(told[0].find("its header counts " + std::to_string(header_length(clip_case.bytes)) +
+                                   " frames; the " + std::to_string(clip.length) + " frames found"),
+                      std::string::npos)
+                << told[0];
+            EXPECT_LE(clip.length, chunks.size());
+            lengths[clip_case.name] = clip.length;
+            if (clip_case.same_as) {
+                EXPECT_EQ(clip.length, lengths[clip_case.same_as])
+                    << "another length than " << clip_case.same_as;
+            }
+            avi_clip_close(&clip);
+            // Played in order as a player asks, never past the length it is told, the clip
+            // plays the frames FFmpeg decodes; each order then gives every index below that
+            // its source frame, FFmpeg's picture.
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            std::vector<uint32_t> played;
+            for (uint32_t k = 0; k < clip.length; ++k)
+                if (avi_clip_get_frame(&clip, k)) played.push_back(k);
+            EXPECT_EQ(clip.length, decoded) << "the clip plays other frames than FFmpeg decodes";
+            EXPECT_EQ(played, in_order(clip.length));
+            avi_clip_close(&clip);
+            for (const SeekOrder& order : seek_orders(decoded)) {
+                const std::string name = order.name;
+                if (name != "in order" && name != "backwards from the end" && name != "at random" &&
+                    name != "scratching" && name != "the last frame, the first, the last again")
+                    continue;
+                SCOPED_TRACE(name);
+                ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+                int wrong = 0;
+                for (const uint32_t k : order.frames) {
+                    const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+                    std::string fault;
+                    if (!bitmap) {
+                        fault = "no picture";
+                    } else {
+                        const std::vector<uint8_t> got = top_down(bitmap, 160, 96);
+                        const int64_t is =
+                            nearest_source(got.data(), frames, int64_t(k) - 6, int64_t(k) + 6, 160, 96);
+                        const double off = distance(bitmap, ffmpegs, k, 160, 96);
+                        if (is != int64_t(k) || off > 1.0)
+                            fault = "source frame " + std::to_string(is) + ", " + std::to_string(off) +
+                                    " off FFmpeg's picture";
+                    }
+                    if (!fault.empty() && ++wrong <= 4) ADD_FAILURE() << "index " << k << ": " << fault;
+                }
+                EXPECT_EQ(wrong, 0) << "indices wrong";
+                avi_clip_close(&clip);
+            }
+        }
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}

@@ -76,7 +76,9 @@ TEST(AviClip, OpenFillsTheDescriptionOrFailsAtItsStepLeavingNothingOpen) {
         {"audio.avi", audio, 3, 1, "error AVIFileGetStream", 0},
         {"unknown.avi", unknown, 3, -1, "error AVIStreamGetFrameOpen", 25.0},
         {"wide.avi", wide, 0, 1, "error AVIStreamInfo", 0},
-        {"endless.avi", endless, 2, 1, "error AVIStreamInfo", 0},
+        // A count past the limit is no count: the frames found are the clip.
+        {"endless.avi", endless, 2, 0,
+         "its header counts 2000001 frames; the 2 frames found in the file are played", 25.0},
         {"still.avi", still, 2, 1, "error AVIStreamInfo", 0},
     };
     for (const Case& c : cases) {

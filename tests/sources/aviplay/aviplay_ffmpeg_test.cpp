@@ -102,20 +102,42 @@ TEST_F(AviplayFfmpeg, BFrameClipsShowEachFrameAtItsTimeToTheLastAndLoop) {
 }
 
 TEST_F(AviplayFfmpeg, ADamagedClipPlaysWhatReadsThenLoopsOrStopsWithOneLine) {
+    // Damaged inside, its index whole: the header's length holds until the reading meets the
+    // damage, which one line tells. Cut short, its index lost with its end: read through at the
+    // open, the clip is as long as the frames found from the start, and the open's line says so.
     encode("whole.avi", "-c:v mjpeg");
     const std::vector<uint8_t> ref = reference("whole.avi");
-    std::vector<uint8_t> bytes = read_bytes(clip_path("whole.avi"));
-    bytes.resize(bytes.size() / 2);
-    write_bytes(clip_path("cut.avi"), bytes);
-    write_list("1 q cut.avi name=looping\n1 w cut.avi name=once noloop\n");
+    const std::vector<uint8_t> whole = read_bytes(clip_path("whole.avi"));
+    write_bytes(clip_path("cut.avi"),
+                {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)});
+    std::vector<uint8_t> corrupt = whole;
+    for (size_t i = whole.size() / 2; i < whole.size() / 2 + 3000; ++i)
+        corrupt[i] = static_cast<uint8_t>(i * 37);
+    write_bytes(clip_path("corrupt.avi"), corrupt);
+    write_list(
+        "1 q cut.avi name=looping\n1 w cut.avi name=once noloop\n"
+        "1 e corrupt.avi name=looping_corrupt\n1 r corrupt.avi name=once_corrupt noloop\n");
     aviplay_load_lists();
-    for (const bool loops : {true, false}) {
-        SCOPED_TRACE(loops ? "looping" : "once");
-        log_line(loops ? "test: looping" : "test: once");
+    const struct {
+        const char* name;
+        const char* file;
+        bool loops;
+        bool told_at_open;
+    } cases[] = {{"looping", "cut.avi", true, true},
+                 {"once", "cut.avi", false, true},
+                 {"looping_corrupt", "corrupt.avi", true, false},
+                 {"once_corrupt", "corrupt.avi", false, false}};
+    for (const auto& [name, file, loops, told_at_open] : cases) {
+        SCOPED_TRACE(name);
+        const std::string mark = std::string("test: ") + name;
+        log_line(mark.c_str());
         time_now = 0;
-        AviplayState s = playing(loops ? "looping" : "once");
+        AviplayState s = playing(name);
         ASSERT_GE(s.clip, 0);
-        EXPECT_EQ(s.range_length, FRAMES) << "the header's length until it is read";
+        const int32_t open_length = s.range_length;
+        if (!told_at_open) {
+            EXPECT_EQ(s.range_length, FRAMES) << "the header's length until it is read";
+        }
         int32_t shown = 0, stopped_at = -1;
         std::vector<int32_t> after;  // frames shown after the end of what reads
         for (int32_t t = 0; t < 2 * FRAMES; ++t) {
@@ -152,16 +174,29 @@ TEST_F(AviplayFfmpeg, ADamagedClipPlaysWhatReadsThenLoopsOrStopsWithOneLine) {
             EXPECT_GT(stopped_at, shown - 1) << "the clip stops where it stops reading";
             EXPECT_LE(stopped_at, shown + 2);
         }
+        if (told_at_open) {
+            EXPECT_EQ(open_length, shown) << "the open told another length than the clip plays";
+        }
         std::vector<std::string> lines = log_recent_text(64);
-        const auto mark = std::find(lines.begin(), lines.end(), loops ? "test: looping" : "test: once");
-        ASSERT_NE(mark, lines.end());
-        int damaged = 0;
-        for (auto line = mark; line != lines.end(); ++line)
+        const auto from = std::find(lines.begin(), lines.end(), mark);
+        ASSERT_NE(from, lines.end());
+        int damaged = 0, counts = 0;
+        for (auto line = from; line != lines.end(); ++line) {
             if (line->find("DAMAGED") != std::string::npos) {
                 ++damaged;
-                EXPECT_NE(line->find("cut.avi"), std::string::npos) << *line;
+                EXPECT_NE(line->find(file), std::string::npos) << *line;
             }
-        EXPECT_EQ(damaged, 1);
+            if (line->find("header counts") != std::string::npos) {
+                ++counts;
+                EXPECT_NE(line->find(file), std::string::npos) << *line;
+                EXPECT_NE(line->find("its header counts " + std::to_string(FRAMES) + " frames; the " +
+                                     std::to_string(shown) + " frames found in the file are played"),
+                          std::string::npos)
+                    << *line;
+            }
+        }
+        EXPECT_EQ(damaged + counts, 1) << "one line tells where the clip ends";
+        EXPECT_EQ(counts, told_at_open ? 1 : 0);
     }
 }
 
