@@ -71,6 +71,10 @@ std::string unusable_format(const SF_INFO& info) {
     }
     if (info.frames < 0) return "the header gives no length";
     if (info.samplerate > AUDIO_MAX_FILE_RATE) return "a sample rate of " + std::to_string(info.samplerate) + " Hz is beyond what is played";
+    if (info.samplerate < AUDIO_MIN_FILE_RATE) {
+        return "a sample rate of " + std::to_string(info.samplerate) + " Hz is below what is played (" +
+               std::to_string(AUDIO_MIN_FILE_RATE) + " Hz)";
+    }
     if (info.frames > AUDIO_MAX_FILE_FRAMES) return "the header gives a length beyond what is played";
     return "";
 }

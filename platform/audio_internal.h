@@ -47,6 +47,10 @@ void audio_sound_source_free(AudioSoundSource* source);
 // or bytes converts to an integer without leaving its range.
 constexpr int64_t AUDIO_MAX_FILE_FRAMES = int64_t{1} << 40;
 constexpr int AUDIO_MAX_FILE_RATE = 1 << 20;
+// The lowest rate a sound plays at: below it a header is damaged (an AIFF's rate too small to
+// name comes out as 1 Hz), and the resampler's filter for so steep a step up would hold the
+// mix for seconds.
+constexpr int AUDIO_MIN_FILE_RATE = 1000;
 
 struct AudioStreamFormat {
     int rate = 0;

@@ -201,7 +201,8 @@ bool measure(LinkDecoder& d, Link& link) {
         const vorbis_info* info = ov_info(&d.vorbis, -1);
         // Checked before it narrows: a wild rate must not wrap into the range that plays.
         link.rate =
-            info && info->rate > 0 && info->rate <= AUDIO_MAX_FILE_RATE ? static_cast<int>(info->rate) : 0;
+            info && info->rate >= AUDIO_MIN_FILE_RATE && info->rate <= AUDIO_MAX_FILE_RATE ? static_cast<int>(info->rate)
+                                                                                           : 0;
         link.channels = info ? info->channels : 0;
         link.native_frames = info ? ov_pcm_total(&d.vorbis, -1) : -1;
     }

@@ -526,6 +526,12 @@ TEST_F(AudioTest, RefusalReasonsSayWhatIsWrong) {
     put_le32(no_rate, 24, 0);
     const std::string rate = temp_path("rate0.wav");
     write_bytes(rate, no_rate);
+    // A rate below what plays: the resampler would hold the mix for seconds at 1 Hz.
+    std::vector<unsigned char> slow = no_rate;
+    slow[24] = 999 & 0xff;
+    slow[25] = 999 >> 8;
+    const std::string slow_rate = temp_path("rate999.wav");
+    write_bytes(slow_rate, slow);
     struct Case {
         std::string path;
         const char* reason;
@@ -533,7 +539,8 @@ TEST_F(AudioTest, RefusalReasonsSayWhatIsWrong) {
     for (const Case& c : {Case{temp_path("missing.wav"), "No such file or directory"},
                           Case{text, "Format not recognised"},
                           Case{channels, "too many channels (65; at most 64 are played)"},
-                          Case{rate, "the header gives no sample rate"}}) {
+                          Case{rate, "the header gives no sample rate"},
+                          Case{slow_rate, "a sample rate of 999 Hz is below what is played (1000 Hz)"}}) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(audio_stream_create_file(c.path.c_str()), 0u);
         const std::string error = audio_last_error();
