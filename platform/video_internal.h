@@ -85,6 +85,15 @@ struct PictureOrder {
     bool idr = false;
 };
 
+// The high part of the order count of picture `o`, which follows the last reference picture's
+// (`high`, its low bits `last_low`) as a decoder counts it: a step of more than half the range
+// is a wrap.
+inline int64_t picture_order_high(const PictureOrder& o, int64_t high, int64_t last_low) {
+    if (o.low < last_low && last_low - o.low >= o.wrap / 2) return high + o.wrap;
+    if (o.low > last_low && o.low - last_low > o.wrap / 2) return high - o.wrap;
+    return high;
+}
+
 // The fields of one stream header ("strh") that the description needs.
 struct StreamHeader {
     bool video = false;

@@ -475,11 +475,7 @@ bool number_leading_by_order(VideoDecoder* d, int64_t key) {
         if (chunk != key + static_cast<int64_t>(orders.size()) || !known || (o.idr && chunk != key))
             return false;
         if (chunk == key) key_low = last_low = o.low;
-        int64_t own_high = high;
-        if (o.low < last_low && last_low - o.low >= o.wrap / 2)
-            own_high += o.wrap;
-        else if (o.low > last_low && o.low - last_low > o.wrap / 2)
-            own_high -= o.wrap;
+        const int64_t own_high = picture_order_high(o, high, last_low);
         orders.push_back(own_high + o.low - key_low);
         if (o.reference) high = own_high, last_low = o.low;
     }
@@ -672,11 +668,7 @@ public:
             return;
         }
         // The high part follows the last reference picture's, as a decoder counts it.
-        int64_t own_high = high_;
-        if (o.low < last_low_ && last_low_ - o.low >= o.wrap / 2)
-            own_high += o.wrap;
-        else if (o.low > last_low_ && o.low - last_low_ > o.wrap / 2)
-            own_high -= o.wrap;
+        const int64_t own_high = picture_order_high(o, high_, last_low_);
         orders_.push_back(own_high + o.low - key_low_);
         if (o.reference) high_ = own_high, last_low_ = o.low;
     }

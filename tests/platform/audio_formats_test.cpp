@@ -24,53 +24,24 @@
 #include "platform/audio.h"
 #include "platform/audio_internal.h"
 #include "platform/file_open.h"
+#include "tests/platform/sound_files.h"
 
 namespace {
 
-class Folder {
-public:
-    Folder() {
-        path_ = std::string(::testing::TempDir()) + "audio_formats_" + std::to_string(getpid()) + "/";
-        std::filesystem::create_directories(path_);
-    }
-    ~Folder() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + name; }
-    const std::string& path() const { return path_; }
+using sound_files::read_floats;
+using sound_files::run;
 
-private:
-    std::string path_;
+// A folder of the format tests.
+struct Folder : sound_files::Folder {
+    Folder() : sound_files::Folder("audio_formats_") {}
 };
-
-// Runs a shell command in `folder`; false (with the command in the failure) when it fails.
-bool run(const Folder& folder, const std::string& command) {
-    const std::string line = "cd '" + folder.path() + "' && (" + command + ") >/dev/null 2>&1";
-    const int status = std::system(line.c_str());
-    EXPECT_EQ(status, 0) << line
-                         << " (scripts/setup.sh installs sox, vorbis-tools, opus-tools, flac, lame, ffmpeg)";
-    return status == 0;
-}
-
-std::vector<float> read_floats(const std::string& path) {
-    std::vector<float> values;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        float block[4096];
-        for (size_t got; (got = std::fread(block, sizeof(float), 4096, f)) > 0;)
-            values.insert(values.end(), block, block + got);
-        std::fclose(f);
-    }
-    return values;
-}
 
 // FFmpeg's decode of `name`: its front left and front right (a mono file's one channel twice),
 // interleaved, at the file's rate (a chained file's later links at the first one's). Opus
 // through libopus, the decoder the engine uses.
 std::vector<float> ffmpeg_front_pair(const Folder& folder, const std::string& name, bool mono, bool opus) {
-    const std::string pan = mono ? "pan=stereo|c0=c0|c1=c0" : "pan=stereo|c0=FL|c1=FR";
-    if (!run(folder, std::string("ffmpeg -nostdin -v error -y ") + (opus ? "-c:a libopus " : "") + "-i '" +
-                         name + "' -af '" + pan + "' -f f32le -c:a pcm_f32le decoded.f32")) {
-        return {};
-    }
-    return read_floats(folder / "decoded.f32");
+    return sound_files::ffmpeg_floats(folder, name, mono ? "pan=stereo|c0=c0|c1=c0" : "pan=stereo|c0=FL|c1=FR",
+                                      opus);
 }
 
 struct Played {

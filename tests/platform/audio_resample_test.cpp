@@ -19,40 +19,18 @@
 
 #include "platform/audio.h"
 #include "platform/audio_internal.h"
+#include "tests/platform/sound_files.h"
 
 namespace {
 
-class Folder {
-public:
-    Folder() {
-        path_ = std::string(::testing::TempDir()) + "audio_resample_" + std::to_string(getpid()) + "/";
-        std::filesystem::create_directories(path_);
-    }
-    ~Folder() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + name; }
-    const std::string& path() const { return path_; }
+using sound_files::read_floats;
+using sound_files::run;
+using sound_files::write_float_wav;
 
-private:
-    std::string path_;
+// A folder of the resampler's tests.
+struct Folder : sound_files::Folder {
+    Folder() : sound_files::Folder("audio_resample_") {}
 };
-
-bool run(const Folder& folder, const std::string& command) {
-    const std::string line = "cd '" + folder.path() + "' && (" + command + ") >/dev/null 2>&1";
-    const int status = std::system(line.c_str());
-    EXPECT_EQ(status, 0) << line << " (scripts/setup.sh installs sox, lame, opus-tools, ffmpeg)";
-    return status == 0;
-}
-
-std::vector<float> read_floats(const std::string& path) {
-    std::vector<float> values;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        float block[4096];
-        for (size_t got; (got = std::fread(block, sizeof(float), 4096, f)) > 0;)
-            values.insert(values.end(), block, block + got);
-        std::fclose(f);
-    }
-    return values;
-}
 
 // FFmpeg's decode of `name` as two channels, taken to each rate of `rates` in turn by soxr at
 // its highest precision.
@@ -61,11 +39,7 @@ std::vector<float> ffmpeg_resampled(const Folder& folder, const std::string& nam
     std::string filters = "pan=stereo|c0=c0|c1=c0";
     for (const int rate : rates)
         filters += ",aresample=" + std::to_string(rate) + ":resampler=soxr:precision=28";
-    if (!run(folder, std::string("ffmpeg -nostdin -v error -y ") + (opus ? "-c:a libopus " : "") + "-i '" +
-                         name + "' -af '" + filters + "' -f f32le -c:a pcm_f32le reference.f32")) {
-        return {};
-    }
-    return read_floats(folder / "reference.f32");
+    return sound_files::ffmpeg_floats(folder, name, filters, opus);
 }
 
 // Plays the file on the manual device at 44.1 kHz from `from_seconds` for `frames` frames,
@@ -284,38 +258,6 @@ TEST(AudioResample, OpusAndAJoinedMp3sLaterPartPlayWithNothingTheCodecDoesNotGiv
         }
         expect_no_more_than(p, r, 0.5);
     }
-}
-
-// A mono 32-bit float WAV of `samples` at `rate`.
-void write_float_wav(const std::string& path, int rate, const std::vector<float>& samples) {
-    const auto data_bytes = static_cast<uint32_t>(4 * samples.size());
-    std::vector<unsigned char> bytes;
-    const auto put = [&bytes](uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
-    };
-    const auto tag = [&bytes](const char* id) { bytes.insert(bytes.end(), id, id + 4); };
-    tag("RIFF");
-    put(36 + data_bytes, 4);
-    tag("WAVE");
-    tag("fmt ");
-    put(16, 4);
-    put(3, 2);  // IEEE float
-    put(1, 2);
-    put(static_cast<uint32_t>(rate), 4);
-    put(static_cast<uint32_t>(rate) * 4, 4);
-    put(4, 2);
-    put(32, 2);
-    tag("data");
-    put(data_bytes, 4);
-    for (const float v : samples) {
-        uint32_t word = 0;
-        std::memcpy(&word, &v, 4);
-        put(word, 4);
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
 }
 
 // The left channel of `played` from `first` matches the reference's from `from` for `frames`.

@@ -16,6 +16,7 @@
 
 #include "platform/audio_file.h"
 #include "tests/mp3_without_xing.h"
+#include "tests/platform/sound_files.h"
 
 namespace {
 
@@ -205,37 +206,7 @@ TEST_F(AudioTest, ChannelsMixAndTheSumIsClamped) {
     audio_stream_free(b);
 }
 
-// A mono 32-bit float WAV of `samples` at `rate`.
-void write_float_wav(const std::string& path, int rate, const std::vector<float>& samples) {
-    const auto data_bytes = static_cast<uint32_t>(4 * samples.size());
-    std::vector<unsigned char> bytes;
-    const auto put = [&bytes](uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
-    };
-    const auto tag = [&bytes](const char* id) { bytes.insert(bytes.end(), id, id + 4); };
-    tag("RIFF");
-    put(36 + data_bytes, 4);
-    tag("WAVE");
-    tag("fmt ");
-    put(16, 4);
-    put(3, 2);  // IEEE float
-    put(1, 2);
-    put(static_cast<uint32_t>(rate), 4);
-    put(static_cast<uint32_t>(rate) * 4, 4);
-    put(4, 2);
-    put(32, 2);
-    tag("data");
-    put(data_bytes, 4);
-    for (const float v : samples) {
-        uint32_t word = 0;
-        std::memcpy(&word, &v, 4);
-        put(word, 4);
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
+using sound_files::write_float_wav;
 
 // A float file's sample that is no number plays as silence, and the mix stays finite even where
 // two huge samples of opposite sign meet between frames of a resampled file.
