@@ -686,7 +686,7 @@ void read_group_behind(VideoDecoder* d, int64_t k) {
     int64_t per_fetch = std::clamp<int64_t>(behind_pixels.load() / pixels, 1, 64);
     // A decoder whose packets cost more (noisy pictures, a slow machine) reads fewer a fetch,
     // and starts as many steps earlier.
-    if (d->decoding.ms_per_packet() > 0)
+    if (behind_timed.load() && d->decoding.ms_per_packet() > 0)
         per_fetch = std::min(
             per_fetch, std::max<int64_t>(1, static_cast<int64_t>(BEHIND_MS / d->decoding.ms_per_packet())));
     int budget = static_cast<int>(per_fetch);

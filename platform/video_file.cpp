@@ -327,6 +327,7 @@ namespace video_internal {
 std::atomic<int64_t> seeks{0};
 std::atomic<int64_t> packets_decoded{0};
 std::atomic<int64_t> behind_pixels{VIDEO_BEHIND_PIXELS};
+std::atomic<bool> behind_timed{true};
 std::atomic<int64_t> refused_chunk{-1};
 std::atomic<int64_t> refused_from{-1};
 
@@ -358,6 +359,7 @@ int64_t video_seek_count() { return seeks.load(); }
 int64_t video_packets_decoded() { return packets_decoded.load(); }
 
 void video_set_behind_pixels(int64_t pixels) { behind_pixels = std::max<int64_t>(pixels, 1); }
+void video_set_behind_timed(bool timed) { behind_timed = timed; }
 
 void video_refuse_chunk_from_key(int64_t chunk, int64_t key) {
     refused_from = key;

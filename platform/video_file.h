@@ -119,6 +119,9 @@ int64_t video_packets_decoded();
 // Tests make it small, so that the reading spreads over many fetches.
 constexpr int64_t VIDEO_BEHIND_PIXELS = 3 * 1280 * 720;
 void video_set_behind_pixels(int64_t pixels);
+// A fetch's share of that reading is held to some 10 ms of decoding as well, as measured; a test
+// whose count of packets must not hang on the machine's load turns that bound off.
+void video_set_behind_timed(bool timed);
 // The decoders refuse chunk `chunk` (from the stream's first, counted 0) in a reading that
 // starts at the key frame of chunk `key`, as a decoder does with a frame whose references that
 // reading left behind (tests plant such a frame; -1 plants none).

@@ -48,6 +48,7 @@ constexpr uint64_t EMPTY_TIME = 1;  // a print: no picture starts at this time
 extern std::atomic<int64_t> seeks;
 extern std::atomic<int64_t> packets_decoded;
 extern std::atomic<int64_t> behind_pixels;
+extern std::atomic<bool> behind_timed;
 extern std::atomic<int64_t> refused_chunk;
 extern std::atomic<int64_t> refused_from;
 

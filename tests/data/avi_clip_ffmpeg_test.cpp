@@ -1859,6 +1859,8 @@ TEST(AviClipFfmpeg, AStepBackNearAGroupsKeyFrameReadsNoGroupBehindThatOneFetchWo
         uint32_t from, to;
         int per_fetch;
     } steps[] = {{4, 0, 0}, {2, 1, 0}, {3, 2, 0}, {4, 0, 3}};
+    // The packets a fetch decodes are counted: a machine under load must not shrink its share.
+    video_set_behind_timed(false);
     for (const auto& c : clips) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.file(std::string(c.name) + ".avi");
@@ -1897,6 +1899,7 @@ TEST(AviClipFfmpeg, AStepBackNearAGroupsKeyFrameReadsNoGroupBehindThatOneFetchWo
         }
     }
     video_set_behind_pixels(VIDEO_BEHIND_PIXELS);
+    video_set_behind_timed(true);
     EXPECT_EQ(video_open_handles(), 0);
 }
 
