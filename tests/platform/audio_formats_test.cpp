@@ -58,9 +58,15 @@ Played play(const std::string& path, int rate, int64_t frames, double from_secon
     EXPECT_NE(ch, 0u) << audio_last_error();
     if (ch != 0) {
         p.length_frames = audio_channel_length_seconds(ch) * rate;
-        EXPECT_EQ(
-            audio_channel_length_bytes(ch),
-            static_cast<int64_t>(std::floor(audio_channel_length_seconds(ch) * AUDIO_FREQUENCY + 1e-6)) * 4);
+        // Both of one length: an MP3's count may land between two calls, so they are read again
+        // until the bytes are the same on both sides of the seconds.
+        int64_t bytes = 0;
+        double seconds = 0;
+        do {
+            bytes = audio_channel_length_bytes(ch);
+            seconds = audio_channel_length_seconds(ch);
+        } while (bytes != audio_channel_length_bytes(ch));
+        EXPECT_EQ(bytes, static_cast<int64_t>(std::floor(seconds * AUDIO_FREQUENCY + 1e-6)) * 4);
         audio_channel_play(ch, false);
         audio_channel_set_seconds(ch, from_seconds);
         p.frames.resize(2 * static_cast<size_t>(frames));
