@@ -60,11 +60,17 @@ uint32_t word(const unsigned char* p, bool big) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-uint64_t word64(const unsigned char* p) { return uint64_t{word(p, false)} | uint64_t{word(p + 4, false)} << 32; }
+uint64_t word64(const unsigned char* p) {
+    return uint64_t{word(p, false)} | uint64_t{word(p + 4, false)} << 32;
+}
 
-unsigned half(const unsigned char* p, bool big) { return big ? unsigned{p[0]} << 8 | p[1] : unsigned{p[1]} << 8 | p[0]; }
+unsigned half(const unsigned char* p, bool big) {
+    return big ? unsigned{p[0]} << 8 | p[1] : unsigned{p[1]} << 8 | p[0];
+}
 
-bool is(const unsigned char* id, const char* name) { return std::memcmp(id, name, 4) == 0; }
+bool is(const unsigned char* id, const char* name) {
+    return std::memcmp(id, name, 4) == 0;
+}
 
 bool printable(const unsigned char* id) {
     return std::all_of(id, id + 4, [](unsigned char c) { return c >= 0x20 && c < 0x7f; });
@@ -73,7 +79,8 @@ bool printable(const unsigned char* id) {
 // A chunk's name as the log shows it, with bytes that are no letters as '?'.
 std::string name_of(const unsigned char* id) {
     std::string name = "\"";
-    for (int i = 0; i < 4; ++i) name += id[i] >= 0x20 && id[i] < 0x7f && id[i] != '"' ? static_cast<char>(id[i]) : '?';
+    for (int i = 0; i < 4; ++i)
+        name += id[i] >= 0x20 && id[i] < 0x7f && id[i] != '"' ? static_cast<char>(id[i]) : '?';
     return name + "\"";
 }
 
@@ -82,9 +89,10 @@ std::string name_of(const unsigned char* id) {
 constexpr int64_t FORMAT_CHUNK_LIMIT = 1024;
 
 // The W64 names: a four-letter name and the same twelve bytes after it (the form's own differ).
-constexpr unsigned char W64_RIFF[16] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11,
+constexpr unsigned char W64_RIFF[16] = {'r',  'i',  'f',  'f',  0x2E, 0x91, 0xCF, 0x11,
                                         0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
-constexpr unsigned char W64_TAIL[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+constexpr unsigned char W64_TAIL[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1,
+                                        0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
 
 bool w64_is(const unsigned char* guid, const char* name) {
     return is(guid, name) && std::memcmp(guid + 4, W64_TAIL, sizeof W64_TAIL) == 0;
@@ -106,14 +114,15 @@ std::string check_list(Bytes& bytes, int64_t at, uint32_t size, bool big) {
             continue;
         }
         if (is(head, "\0\0\0\0") || is(head, "exif")) return "";
-        if (is(head, "data")) return "a data chunk stands inside the LIST chunk at byte " + std::to_string(at);
+        if (is(head, "data"))
+            return "a data chunk stands inside the LIST chunk at byte " + std::to_string(at);
         if (!bytes.get(part, head, 8)) return "";  // cut by the file's end
         const uint32_t part_size = word(head + 4, big);
         // Measured as the library counted, from the chunk's start and with the pad byte.
         const int64_t counted = part + 8 - body + part_size + (part_size & 1);
         if (part + 8 + part_size > end || counted >= (int64_t{1} << 32)) {
-            return "the LIST chunk at byte " + std::to_string(at) + " holds a part " + name_of(head) + " of " +
-                   std::to_string(part_size) + " bytes that runs past the chunk's end";
+            return "the LIST chunk at byte " + std::to_string(at) + " holds a part " + name_of(head) +
+                   " of " + std::to_string(part_size) + " bytes that runs past the chunk's end";
         }
         part = body + counted;
     }
@@ -127,21 +136,25 @@ struct Form {
     bool big = false;       // RIFX, AIFF
     bool rf64 = false;      // RF64, BW64: a data size of all ones is the ds64 chunk's
     bool aifc = false;
-    int64_t format_at = -1;    // the format chunk's body
+    int64_t format_at = -1;  // the format chunk's body
     int64_t format_size = 0;
-    int64_t sound_at = -1;     // the sound's first byte
+    int64_t sound_at = -1;  // the sound's first byte
     int64_t sound_bytes = 0;
 };
 
-const char* format_name(const Form& form) { return form.kind == Form::AIFF ? "COMM" : "fmt "; }
-const char* sound_name(const Form& form) { return form.kind == Form::AIFF ? "SSND" : "data"; }
+const char* format_name(const Form& form) {
+    return form.kind == Form::AIFF ? "COMM" : "fmt ";
+}
+const char* sound_name(const Form& form) {
+    return form.kind == Form::AIFF ? "SSND" : "data";
+}
 
 // The format chunk of `size` bytes at `at` taken, or why not.
 std::string take_format(Form& form, const unsigned char* id, int64_t at, int64_t size, int64_t body) {
     const int64_t least = form.kind == Form::AIFF ? 18 : 16;
     if (size < least || size > FORMAT_CHUNK_LIMIT) {
-        return "its " + name_of(id) + " chunk at byte " + std::to_string(at) + " has " + std::to_string(size) +
-               " bytes, where a format chunk has " + std::to_string(least) + " to " +
+        return "its " + name_of(id) + " chunk at byte " + std::to_string(at) + " has " +
+               std::to_string(size) + " bytes, where a format chunk has " + std::to_string(least) + " to " +
                std::to_string(FORMAT_CHUNK_LIMIT);
     }
     form.format_at = body;
@@ -217,11 +230,12 @@ std::string walk_chunks(Bytes& bytes, Form& form, int64_t at, int64_t length) {
             // A file cut short: a chunk cut after the sound loses nothing that plays; before
             // it the file has no sound to play.
             if (form.sound_at >= 0) break;
-            return "its " + name_of(head) + " chunk at byte " + std::to_string(at) + " (" + std::to_string(size) +
-                   " bytes) runs past the end of the file";
+            return "its " + name_of(head) + " chunk at byte " + std::to_string(at) + " (" +
+                   std::to_string(size) + " bytes) runs past the end of the file";
         }
         if (is(head, format_name(form)) && form.format_at < 0) {
-            if (std::string refused = take_format(form, head, at, size, body); !refused.empty()) return refused;
+            if (std::string refused = take_format(form, head, at, size, body); !refused.empty())
+                return refused;
         }
         at = body + size + (size & 1);
     }
@@ -252,7 +266,8 @@ std::string walk_w64(Bytes& bytes, Form& form, int64_t at, int64_t length) {
             form.sound_bytes = size;
         }
         if (w64_is(head, "fmt ") && form.format_at < 0) {
-            if (std::string refused = take_format(form, head, at, size, at + 24); !refused.empty()) return refused;
+            if (std::string refused = take_format(form, head, at, size, at + 24); !refused.empty())
+                return refused;
         }
         at += (static_cast<int64_t>(field) + 7) / 8 * 8;
     }
@@ -298,13 +313,16 @@ Form form_at(Bytes& bytes, int64_t base, int64_t& length) {
     // follows is some other writer's.
     const uint32_t size = word(id + 4, form.big);
     const int64_t form_end = base + 8 + int64_t{size};
-    if (form.kind != Form::W64 && base > 0 && size != 0 && size != 0xFFFFFFFF && form_end < length) length = form_end;
+    if (form.kind != Form::W64 && base > 0 && size != 0 && size != 0xFFFFFFFF && form_end < length)
+        length = form_end;
     return form;
 }
 }  // namespace
 
 namespace {
-void put_id(std::vector<unsigned char>& out, const char* id) { out.insert(out.end(), id, id + 4); }
+void put_id(std::vector<unsigned char>& out, const char* id) {
+    out.insert(out.end(), id, id + 4);
+}
 
 void put32(std::vector<unsigned char>& out, uint64_t value, bool big) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * (big ? 3 - i : i))));
@@ -315,7 +333,8 @@ void put64(std::vector<unsigned char>& out, uint64_t value) {
     put32(out, value >> 32, false);
 }
 
-void put_chunk(std::vector<unsigned char>& out, const char* id, const std::vector<unsigned char>& body, bool big) {
+void put_chunk(std::vector<unsigned char>& out, const char* id, const std::vector<unsigned char>& body,
+               bool big) {
     put_id(out, id);
     put32(out, body.size(), big);
     out.insert(out.end(), body.begin(), body.end());
@@ -404,7 +423,9 @@ std::vector<unsigned char> aiff_header(const std::vector<unsigned char>& comm, i
 }
 
 // Why the walk found no chunk of `name`.
-std::string missing(const char* name) { return "its chunk list holds no \"" + std::string(name) + "\" chunk"; }
+std::string missing(const char* name) {
+    return "its chunk list holds no \"" + std::string(name) + "\" chunk";
+}
 }  // namespace
 
 int64_t audio_id3v2_end(int fd) {

@@ -21,7 +21,9 @@ struct AudioSoundSource {
 };
 
 namespace {
-sf_count_t source_length(void* user) { return static_cast<AudioSoundSource*>(user)->length(); }
+sf_count_t source_length(void* user) {
+    return static_cast<AudioSoundSource*>(user)->length();
+}
 
 sf_count_t source_seek(sf_count_t offset, int whence, void* user) {
     auto* s = static_cast<AudioSoundSource*>(user);
@@ -56,8 +58,12 @@ sf_count_t source_read(void* buffer, sf_count_t count, void* user) {
     return done;
 }
 
-sf_count_t source_write(const void*, sf_count_t, void*) { return 0; }
-sf_count_t source_tell(void* user) { return static_cast<AudioSoundSource*>(user)->position; }
+sf_count_t source_write(const void*, sf_count_t, void*) {
+    return 0;
+}
+sf_count_t source_tell(void* user) {
+    return static_cast<AudioSoundSource*>(user)->position;
+}
 
 // What a format's samples are, for the line that refuses a file the library misreads.
 const char* subtype_name(int subtype) {
@@ -91,8 +97,9 @@ SNDFILE* audio_open_wrapped(int fd, const AudioContainer& found, SF_INFO& info, 
     }
     // A loud misread is worse than a refusal: the samples are read as the format chunk says.
     if (found.subtype != 0 && (opened.format & SF_FORMAT_SUBMASK) != found.subtype) {
-        reason = std::string("a ") + found.form + " file whose format chunk gives " + subtype_name(found.subtype) +
-                 " samples, which the decoder reads as " + subtype_name(opened.format & SF_FORMAT_SUBMASK) + " ones";
+        reason = std::string("a ") + found.form + " file whose format chunk gives " +
+                 subtype_name(found.subtype) + " samples, which the decoder reads as " +
+                 subtype_name(opened.format & SF_FORMAT_SUBMASK) + " ones";
         sf_close(file);
         audio_sound_source_free(s);
         return nullptr;
