@@ -3,18 +3,21 @@
 // damaged ones (a LIST part whose size wraps their 32-bit count, a re-sync after bytes that
 // name no chunk onto such a part), and one version's parser is no contract. The walk finds
 // the format chunk and where the sound's bytes lie, and writes a header of its own: the
-// format chunk as found in a plain WAV (RIFF, RIFX or, past 4 GiB, RF64) or AIFF frame and a
-// data or SSND header giving the sound's length. The library reads that header and then the
-// sound's bytes, and nothing else of the file. A LIST chunk whose parts leave it is still
-// refused as damage, walked as the library once read them.
+// format chunk as found (an extensible one the library misreads in its plain form) in a plain
+// WAV (RIFF, RIFX or, past 4 GiB, RF64) or AIFF frame and a data or SSND header giving the
+// sound's length. The library reads that header and then the sound's bytes, and nothing else
+// of the file. A LIST chunk whose parts leave it is still refused as damage, walked as the
+// library once read them.
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio_internal.h"
@@ -349,15 +352,45 @@ int64_t clamp_to_32_bits(int64_t sound, int64_t overhead, int64_t block) {
     return block > 0 ? room / block * block : room;
 }
 
-// The SF_FORMAT_ subtype a WAV format chunk names, 0 where it names none checked here.
+// The tag a WAVE_FORMAT_EXTENSIBLE chunk's subformat stands for (its GUID's first two bytes, in
+// the file's byte order, as sox writes them in RIFX, the other fourteen the usual ones), -1
+// where the GUID names no tag.
+int extensible_tag(const std::vector<unsigned char>& fmt, bool big) {
+    static constexpr unsigned char GUID_TAIL[14] = {0, 0, 0,    0, 0x10, 0,    0x80,
+                                                    0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    if (fmt.size() < 40 || half(fmt.data(), big) != 0xFFFE) return -1;
+    if (std::memcmp(fmt.data() + 26, GUID_TAIL, sizeof GUID_TAIL) != 0) return -1;
+    return static_cast<int>(half(fmt.data() + 24, big));
+}
+
+// The format chunk as the library reads it. It reads an extensible chunk's subformat for plain
+// integers, floats, A-law and mu-law alone, and a RIFX one's GUID in the wrong byte order: any
+// other such chunk (FFmpeg's ADPCM above 48 kHz, sox's RIFX above 16 bits) is handed over as
+// the plain chunk of its subformat's tag, the codec's own bytes (samples a block, MS ADPCM's
+// coefficients) after it, as a writer of the plain form puts them.
+std::vector<unsigned char> library_format(const std::vector<unsigned char>& fmt, bool big) {
+    const int tag = extensible_tag(fmt, big);
+    if (tag < 0 || (!big && (tag == 1 || tag == 3 || tag == 6 || tag == 7))) return fmt;
+    const unsigned extension = half(fmt.data() + 16, big);
+    const size_t codec_bytes = std::min<size_t>(fmt.size() - 40, extension > 22 ? extension - 22 : 0);
+    std::vector<unsigned char> plain(fmt.begin(), fmt.begin() + 16);
+    const auto put16 = [&plain, big](size_t at, size_t value) {
+        plain[at + (big ? 1 : 0)] = static_cast<unsigned char>(value);
+        plain[at + (big ? 0 : 1)] = static_cast<unsigned char>(value >> 8);
+    };
+    put16(0, static_cast<size_t>(tag));
+    plain.resize(18);
+    put16(16, codec_bytes);
+    plain.insert(plain.end(), fmt.begin() + 40, fmt.begin() + 40 + static_cast<long>(codec_bytes));
+    return plain;
+}
+
+// The SF_FORMAT_ subtype a WAV format chunk (as the library reads it) names, 0 where it names
+// none checked here.
 int wave_subtype(const std::vector<unsigned char>& fmt, bool big) {
-    unsigned tag = half(fmt.data(), big);
+    const int extensible = extensible_tag(fmt, big);
+    const unsigned tag = extensible >= 0 ? static_cast<unsigned>(extensible) : half(fmt.data(), big);
     const unsigned bits = half(fmt.data() + 14, big);
-    if (tag == 0xFFFE) {
-        // WAVE_FORMAT_EXTENSIBLE: the subformat's first two bytes are the tag it stands for.
-        if (fmt.size() < 40 || big) return 0;
-        tag = half(fmt.data() + 24, false);
-    }
     if (tag == 1 && bits == 8) return SF_FORMAT_PCM_U8;
     if (tag == 1 && bits == 16) return SF_FORMAT_PCM_16;
     if (tag == 1 && bits == 24) return SF_FORMAT_PCM_24;
@@ -366,7 +399,99 @@ int wave_subtype(const std::vector<unsigned char>& fmt, bool big) {
     if (tag == 3 && bits == 64) return SF_FORMAT_DOUBLE;
     if (tag == 6) return SF_FORMAT_ALAW;
     if (tag == 7) return SF_FORMAT_ULAW;
+    if (tag == 2) return SF_FORMAT_MS_ADPCM;
+    if (tag == 0x11) return SF_FORMAT_IMA_ADPCM;
     return 0;
+}
+
+// The codings of WAV format tags as a line names them, whether the decoder reads them, and of
+// those it reads at some sample sizes alone (named with their size) those sizes.
+struct WaveCoding {
+    unsigned tag;
+    const char* name;
+    bool read;
+    unsigned sizes[4];
+};
+constexpr WaveCoding WAVE_CODINGS[] = {
+    {0x0001, "integer", true, {8, 16, 24, 32}},
+    {0x0003, "float", true, {32, 64}},
+    {0x0006, "A-law", true, {}},
+    {0x0007, "mu-law", true, {}},
+    {0x0002, "MS ADPCM", true, {4}},
+    {0x0011, "IMA ADPCM", true, {4}},
+    {0x0031, "GSM 6.10", true, {}},
+    {0x0014, "G.723 ADPCM", false, {}},
+    {0x0020, "Yamaha ADPCM", false, {}},
+    {0x0040, "G.721 ADPCM", false, {}},
+    {0x0045, "G.726 ADPCM", false, {}},
+    {0x0050, "MPEG layer 1 or 2", false, {}},
+    {0x0055, "MPEG layer 3", false, {}},
+    {0x028F, "G.722", false, {}},
+    {0x2000, "AC-3", false, {}},
+};
+
+// "1 channel", "6 channels".
+std::string channels_of(unsigned channels) {
+    return std::to_string(channels) + (channels == 1 ? " channel" : " channels");
+}
+
+// The line that refuses a file whose sound the library does not take, in the engine's words:
+// the form, the channels and the coding (`sound`), and whether the decoder lacks the coding or
+// reads it but not this chunk.
+std::string coding_refusal(const char* form, unsigned channels, const std::string& sound, bool read) {
+    const bool vowel = form[0] == 'A' || std::strncmp(form, "RF", 2) == 0;
+    return std::string(vowel ? "an " : "a ") + form + " file of " + channels_of(channels) + " of " + sound +
+           (read ? " whose format chunk the decoder can't read" : ", which the decoder does not read");
+}
+
+// Why the library would refuse the WAV format chunk `fmt` (as it reads it), in the engine's words.
+std::string wave_refusal(const char* form, const std::vector<unsigned char>& fmt, bool big) {
+    const unsigned channels = half(fmt.data() + 2, big);
+    const uint32_t rate = word(fmt.data() + 4, big);
+    if (rate == 0 || rate > 0x7FFFFFFF) return "the header gives no sample rate";
+    if (channels == 0) return "the header gives no channels";
+    const int extensible = extensible_tag(fmt, big);
+    const unsigned tag = extensible >= 0 ? static_cast<unsigned>(extensible) : half(fmt.data(), big);
+    const unsigned bits = half(fmt.data() + 14, big);
+    const auto known = std::find_if(std::begin(WAVE_CODINGS), std::end(WAVE_CODINGS),
+                                    [tag](const WaveCoding& c) { return c.tag == tag; });
+    if (known == std::end(WAVE_CODINGS)) {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%04X", tag);
+        return coding_refusal(form, channels, std::string("sound of format code ") + code, false);
+    }
+    const bool sized = known->sizes[0] != 0;
+    const bool read =
+        known->read && (!sized || std::count(std::begin(known->sizes), std::end(known->sizes), bits) > 0);
+    const std::string name = sized ? std::to_string(bits) + "-bit " + known->name : known->name;
+    return coding_refusal(form, channels, name + " sound", read);
+}
+
+// The AIFF-C compression types of other codings than integers, as a line names them; the
+// decoder reads each of them.
+constexpr std::pair<const char*, const char*> AIFC_CODINGS[] = {
+    {"fl32", "32-bit float"}, {"FL32", "32-bit float"}, {"fl64", "64-bit float"}, {"FL64", "64-bit float"},
+    {"ulaw", "mu-law"},       {"ULAW", "mu-law"},       {"alaw", "A-law"},        {"ALAW", "A-law"},
+    {"ima4", "IMA ADPCM"},    {"GSM ", "GSM 6.10"},
+};
+
+// Why the library would refuse the AIFF COMM chunk `comm` (AIFF-C when `aifc`), in the
+// engine's words.
+std::string aiff_refusal(const char* form, const std::vector<unsigned char>& comm, bool aifc) {
+    const unsigned channels = half(comm.data(), true);
+    const unsigned bits = half(comm.data() + 6, true);
+    if (channels == 0) return "the header gives no channels";
+    const std::string integer = std::to_string(bits) + "-bit integer sound";
+    const bool read = bits >= 1 && bits <= 32;
+    if (!aifc || comm.size() < 22) return coding_refusal(form, channels, integer, read);
+    const std::string type(comm.begin() + 18, comm.begin() + 22);
+    for (const char* plain : {"NONE", "twos", "sowt", "raw ", "in24", "in32"}) {
+        if (type == plain) return coding_refusal(form, channels, integer, read);
+    }
+    for (const auto& [id, name] : AIFC_CODINGS) {
+        if (type == id) return coding_refusal(form, channels, std::string(name) + " sound", true);
+    }
+    return coding_refusal(form, channels, "sound compressed as \"" + type + "\"", false);
 }
 
 // The header of a WAV frame around the format chunk `fmt` and `sound` bytes: RIFF (RIFX when
@@ -473,9 +598,12 @@ AudioContainer audio_container_find(int fd) {
     found.sound_bytes = std::max<int64_t>(form.sound_bytes, 0);
     if (form.kind == Form::AIFF) {
         found.head = aiff_header(format, found.sound_bytes, form.aifc);
+        found.unread = aiff_refusal(form.name, format, form.aifc);
     } else {
-        found.head = wave_header(format, found.sound_bytes, form.big);
-        found.subtype = wave_subtype(format, form.big);
+        const std::vector<unsigned char> library = library_format(format, form.big);
+        found.head = wave_header(library, found.sound_bytes, form.big);
+        found.subtype = wave_subtype(library, form.big);
+        found.unread = wave_refusal(form.name, library, form.big);
     }
     return found;
 }

@@ -76,6 +76,8 @@ const char* subtype_name(int subtype) {
         case SF_FORMAT_DOUBLE: return "64-bit float";
         case SF_FORMAT_ALAW: return "A-law";
         case SF_FORMAT_ULAW: return "mu-law";
+        case SF_FORMAT_IMA_ADPCM: return "IMA ADPCM";
+        case SF_FORMAT_MS_ADPCM: return "MS ADPCM";
         default: return "other";
     }
 }
@@ -92,6 +94,10 @@ SNDFILE* audio_open_wrapped(int fd, const AudioContainer& found, SF_INFO& info, 
     SF_INFO opened{};
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &opened, s);
     if (!file) {
+        // The library's own words name no form: the engine's line says what it was given.
+        reason = found.unread.empty()
+                     ? std::string("the decoder can't read the header of this ") + found.form + " file"
+                     : found.unread;
         audio_sound_source_free(s);
         return nullptr;
     }

@@ -247,6 +247,17 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
          0, 0},
         // FFmpeg reads sox's RIFX samples little-endian: the source it was made of stands in.
         {"RIFX (sox)", "x.wav", 44100, 2, src(44100, 2, 16) + " && sox s.wav -B x.wav", 0, 0, false, "s.wav"},
+        // sox writes RIFX of more than 16 bits or 2 channels extensible, which FFmpeg does not read:
+        // sox's own decode, written as floats, stands in.
+        {"RIFX 24 bits (sox, extensible)", "x.wav", 44100, 2,
+         src(44100, 2, 24) + " && sox s.wav -B x.wav && sox x.wav -e floating-point -b 32 ref.wav", 0, 0,
+         false, "ref.wav"},
+        {"RIFX 32 bits (sox, extensible)", "x.wav", 44100, 2,
+         src(44100, 2, 24) + " && sox s.wav -B -b 32 x.wav && sox x.wav -e floating-point -b 32 ref.wav", 0,
+         0, false, "ref.wav"},
+        {"RIFX 6 channels (sox, extensible)", "x.wav", 48000, 6,
+         src(48000, 6, 16) + " && sox s.wav -B x.wav && sox x.wav -e floating-point -b 32 ref.wav", 0, 0,
+         false, "ref.wav"},
         {"WAV written to a pipe (FFmpeg: sizes all ones)", "p.wav", 44100, 2,
          src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -f wav - > p.wav", 0, 0},
         {"WAV written to a pipe (sox)", "p.wav", 44100, 2,
@@ -278,6 +289,13 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
          4e-3f, 0},
         {"WAV MS ADPCM (sox)", "m.wav", 22050, 2, src(22050, 2, 16) + " && sox s.wav -e ms-adpcm m.wav",
          4e-3f, 0},
+        // FFmpeg writes ADPCM above 48 kHz extensible; its MS ADPCM decodes here as FFmpeg's own.
+        {"WAV IMA ADPCM at 96 kHz (FFmpeg, extensible)", "m.wav", 96000, 2,
+         src(96000, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a adpcm_ima_wav m.wav", 4e-3f, 0},
+        {"WAV MS ADPCM at 96 kHz (FFmpeg, extensible)", "m.wav", 96000, 2,
+         src(96000, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a adpcm_ms m.wav", 0, 0},
+        {"W64 MS ADPCM at 96 kHz (FFmpeg, extensible)", "m.w64", 96000, 2,
+         src(96000, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a adpcm_ms m.w64", 0, 0},
         {"AIFF 6 channels", "s.aiff", 44100, 6, src(44100, 6, 16) + " && sox s.wav s.aiff", 0, 0},
         {"AIFF-C", "s.aifc", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.aifc", 0, 0},
         // FFmpeg does not read its own AIFF written to a pipe (sizes 0): the source stands in.
@@ -1082,9 +1100,17 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
         expect_as_ffmpeg(played, decoded, 1e-4f);
     }
     ASSERT_TRUE(run(folder, "flac -s --ogg s.wav -o f.oga && " + sox_source(48000, 10, 16, 0.5, "ten.wav") +
-                                " && opusenc --quiet ten.wav ten.opus"));
+                                " && opusenc --quiet ten.wav ten.opus"
+                                " && ffmpeg -nostdin -i s.wav -ar 8000 -ac 1 -c:a adpcm_g726 g726.wav"
+                                " && ffmpeg -nostdin -i s.wav -ar 96000 -c:a adpcm_yamaha yamaha.wav"
+                                " && sox s.wav s.aifc"));
     std::vector<unsigned char> far(256 * 1024, 0);
     far.insert(far.end(), mp3.begin(), mp3.end());
+    // sox's AIFF-C with its compression type renamed to MACE 3:1's.
+    Bytes mace = file_bytes(folder / "s.aifc");
+    const size_t comm = find_tag(mace, "COMM");
+    ASSERT_GT(comm, 0u);
+    std::memcpy(mace.data() + comm + 4 + 18, "MAC3", 4);
     struct Refused {
         const char* name;
         std::vector<unsigned char> bytes;
@@ -1100,6 +1126,13 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
          "Format not recognised: no MP3 frame starts in its first 256 KiB"},
         {"Opus of 10 channels", file_bytes(folder / "ten.opus"),
          "an Ogg Opus file of 10 channels; more than 8 are not played"},
+        // Codings the decoder lacks are named in the engine's words, not the library's.
+        {"G.726 ADPCM (FFmpeg)", file_bytes(folder / "g726.wav"),
+         "a WAV file of 1 channel of G.726 ADPCM sound, which the decoder does not read"},
+        {"Yamaha ADPCM at 96 kHz (FFmpeg, extensible)", file_bytes(folder / "yamaha.wav"),
+         "a WAV file of 2 channels of Yamaha ADPCM sound, which the decoder does not read"},
+        {"AIFF-C of MACE 3:1", mace,
+         "an AIFF-C file of 2 channels of sound compressed as \"MAC3\", which the decoder does not read"},
     };
     ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
     for (const Refused& r : refused) {
