@@ -2,6 +2,7 @@
 // FFmpeg, played by the engine on the manual device at the file's own rate and compared with
 // FFmpeg's decode of the same file: the left output with the file's front left, the right
 // with its front right, and the length.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -706,6 +707,37 @@ TEST(AudioFormats, DamagedChunkListsAreRefusedAndOtherWritersListsPlay) {
     const Bytes tail_list =
         chunk("LIST", text("INFO") + chunk("ISFT", text("a writer")) + chunk("ICMT", text("a comment")));
     const Bytes cut_list = wave(fmt + data + tail_list);
+    // An AIFF-C of the same sound (sowt: little-endian) whose COMM chunk has 23 bytes, its pad
+    // byte after it (FFmpeg steps over that byte twice and sox finds no sound: the WAV's decode
+    // stands in), and a W64 whose fmt chunk has 18: its next chunk starts 6 bytes later, at a
+    // multiple of 8.
+    const Bytes sound(mono.begin() + 44, mono.end());
+    const auto be = [](uint32_t v, int bytes) {
+        Bytes b;
+        for (int i = bytes - 1; i >= 0; --i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+        return b;
+    };
+    const Bytes rate_8000 = {0x40, 0x0B, 0xFA, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes comm23 = be(1, 2) + be(static_cast<uint32_t>(sound.size() / 2), 4) + be(16, 2) + rate_8000 +
+                         text("sowt") + Bytes{0};
+    const Bytes aifc_chunks = text("AIFC") + chunk("FVER", be(0xA2805140, 4), -1, true) +
+                              chunk("COMM", comm23, -1, true) + chunk("SSND", Bytes(8, 0) + sound, -1, true);
+    const Bytes aifc = text("FORM") + be(static_cast<uint32_t>(aifc_chunks.size()), 4) + aifc_chunks;
+    const Bytes guid_tail = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+    const auto w64_chunk = [&](const char* id, const Bytes& body) {
+        const auto le64 = [](uint64_t v) {
+            return size32(static_cast<uint32_t>(v)) + size32(static_cast<uint32_t>(v >> 32));
+        };
+        Bytes c = text(id) + guid_tail + le64(24 + body.size()) + body;
+        c.resize((c.size() + 7) / 8 * 8, 0);
+        return c;
+    };
+    const Bytes w64_chunks =
+        text("wave") + guid_tail + w64_chunk("fmt ", Bytes(fmt.begin() + 8, fmt.end()) + Bytes(2, 0)) +
+        w64_chunk("fact", size32(static_cast<uint32_t>(sound.size() / 2))) + w64_chunk("data", sound);
+    const Bytes w64 =
+        Bytes{'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0, 0} +
+        size32(static_cast<uint32_t>(24 + w64_chunks.size())) + size32(0) + w64_chunks;
     struct Plays {
         const char* name;
         Bytes bytes;
@@ -724,6 +756,8 @@ TEST(AudioFormats, DamagedChunkListsAreRefusedAndOtherWritersListsPlay) {
          false},
         {"FFmpeg's RF64", rf64, true},
         {"sox's AIFF", aiff, false},
+        {"AIFF-C of a 23-byte COMM chunk", aifc, false},
+        {"W64 of an 18-byte fmt chunk and a fact chunk", w64, false},
     };
     for (const Plays& p : plays) {
         SCOPED_TRACE(p.name);
@@ -910,8 +944,8 @@ TEST(AudioFormats, FfmpegFloatW64PlaysAsFfmpegDecodesIt) {
 
 // A file whose samples the library would read otherwise than its format chunk names (as
 // libsndfile's own W64 reader took a float subformat for 32-bit integers) is refused with a
-// line, not played loud: a header that makes the library read 32-bit integers, where the
-// format chunk found named floats.
+// line, not played loud, and its descriptor closed: a header that makes the library read
+// 32-bit integers, where the format chunk found named floats.
 TEST(AudioFormats, SamplesTheLibraryReadsOtherwiseThanTheFormatChunkAreRefused) {
     const Folder folder;
     const Bytes fmt = Bytes{1, 0, 2, 0} + size32(44100) + size32(44100 * 8) + Bytes{8, 0, 32, 0};
@@ -936,6 +970,7 @@ TEST(AudioFormats, SamplesTheLibraryReadsOtherwiseThanTheFormatChunkAreRefused) 
     EXPECT_EQ(reason,
               "a W64 file whose format chunk gives 32-bit float samples, which the decoder reads as 32-bit "
               "integer ones");
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the refused file's descriptor is open";
     if (file) sf_close(file);
     audio_sound_source_free(source);
 }
@@ -1067,7 +1102,7 @@ TEST(AudioFormats, TaggedFilesPlayAndA32BitFlacIsRefusedByItsSampleSize) {
 // frame, and the file plays as FFmpeg decodes the MP3 alone (FFmpeg itself looks for the LAME
 // tag's delay and padding only at the file's start, and plays them when other bytes come
 // first), up to a first frame that starts in the file's first 256 KiB. Files of no sound, and
-// files that are not played, are refused with a line saying why.
+// files that are not played, are refused with a line saying why, and leave no descriptor open.
 TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason) {
     const Folder folder;
     ASSERT_TRUE(run(folder, sox_source(44100, 2, 16, 1.5, "s.wav") + " && lame --quiet s.wav s.mp3"));
@@ -1102,15 +1137,19 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
     ASSERT_TRUE(run(folder, "flac -s --ogg s.wav -o f.oga && " + sox_source(48000, 10, 16, 0.5, "ten.wav") +
                                 " && opusenc --quiet ten.wav ten.opus"
                                 " && ffmpeg -nostdin -i s.wav -ar 8000 -ac 1 -c:a adpcm_g726 g726.wav"
-                                " && ffmpeg -nostdin -i s.wav -ar 96000 -c:a adpcm_yamaha yamaha.wav"
-                                " && sox s.wav s.aifc"));
+                                " && ffmpeg -nostdin -i s.wav -ar 96000 -c:a adpcm_yamaha yamaha.wav && " +
+                                sox_source(8000, 65, 16, 0.1, "many.wav") + " && sox s.wav s.aifc"));
     std::vector<unsigned char> far(256 * 1024, 0);
     far.insert(far.end(), mp3.begin(), mp3.end());
-    // sox's AIFF-C with its compression type renamed to MACE 3:1's.
+    // sox's AIFF-C with its compression type renamed to MACE 3:1's, and sox's WAV with its format
+    // chunk renamed.
     Bytes mace = file_bytes(folder / "s.aifc");
     const size_t comm = find_tag(mace, "COMM");
     ASSERT_GT(comm, 0u);
     std::memcpy(mace.data() + comm + 4 + 18, "MAC3", 4);
+    Bytes unformatted = file_bytes(folder / "s.wav");
+    ASSERT_EQ(find_tag(unformatted, "fmt "), 16u);
+    unformatted[15] = 'x';
     struct Refused {
         const char* name;
         std::vector<unsigned char> bytes;
@@ -1133,6 +1172,14 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
          "a WAV file of 2 channels of Yamaha ADPCM sound, which the decoder does not read"},
         {"AIFF-C of MACE 3:1", mace,
          "an AIFF-C file of 2 channels of sound compressed as \"MAC3\", which the decoder does not read"},
+        {"a WAV of no format chunk", unformatted, "its chunk list holds no \"fmt \" chunk"},
+        {"a WAV of 65 channels (sox)", file_bytes(folder / "many.wav"),
+         "too many channels (65; at most 64 are played)"},
+    };
+    // The descriptors open in this process.
+    const auto descriptors = [] {
+        const auto listing = std::filesystem::directory_iterator("/proc/self/fd");
+        return std::distance(begin(listing), end(listing));
     };
     ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
     for (const Refused& r : refused) {
@@ -1141,6 +1188,10 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
         EXPECT_EQ(audio_stream_create_file((folder / "x.mp3").c_str()), 0u);
         const std::string error = audio_last_error();
         EXPECT_TRUE(error.ends_with(": " + r.reason)) << error;
+        // Each refusal closes what it opened.
+        const auto open_before = descriptors();
+        for (int i = 0; i < 50; ++i) audio_stream_create_file((folder / "x.mp3").c_str());
+        EXPECT_EQ(descriptors(), open_before) << "after 50 refused opens";
     }
     audio_free();
 }
