@@ -3,18 +3,21 @@
 // damaged ones (a LIST part whose size wraps their 32-bit count, a re-sync after bytes that
 // name no chunk onto such a part), and one version's parser is no contract. The walk finds
 // the format chunk and where the sound's bytes lie, and writes a header of its own: the
-// format chunk as found in a plain WAV (RIFF, RIFX or, past 4 GiB, RF64) or AIFF frame and a
-// data or SSND header giving the sound's length. The library reads that header and then the
-// sound's bytes, and nothing else of the file. A LIST chunk whose parts leave it is still
-// refused as damage, walked as the library once read them.
+// format chunk as found (an extensible one the library misreads in its plain form) in a plain
+// WAV (RIFF, RIFX or, past 4 GiB, RF64) or AIFF frame and a data or SSND header giving the
+// sound's length. The library reads that header and then the sound's bytes, and nothing else
+// of the file. A LIST chunk whose parts leave it is still refused as damage, walked as the
+// library once read them.
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio_internal.h"
@@ -60,11 +63,17 @@ uint32_t word(const unsigned char* p, bool big) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-uint64_t word64(const unsigned char* p) { return uint64_t{word(p, false)} | uint64_t{word(p + 4, false)} << 32; }
+uint64_t word64(const unsigned char* p) {
+    return uint64_t{word(p, false)} | uint64_t{word(p + 4, false)} << 32;
+}
 
-unsigned half(const unsigned char* p, bool big) { return big ? unsigned{p[0]} << 8 | p[1] : unsigned{p[1]} << 8 | p[0]; }
+unsigned half(const unsigned char* p, bool big) {
+    return big ? unsigned{p[0]} << 8 | p[1] : unsigned{p[1]} << 8 | p[0];
+}
 
-bool is(const unsigned char* id, const char* name) { return std::memcmp(id, name, 4) == 0; }
+bool is(const unsigned char* id, const char* name) {
+    return std::memcmp(id, name, 4) == 0;
+}
 
 bool printable(const unsigned char* id) {
     return std::all_of(id, id + 4, [](unsigned char c) { return c >= 0x20 && c < 0x7f; });
@@ -73,7 +82,8 @@ bool printable(const unsigned char* id) {
 // A chunk's name as the log shows it, with bytes that are no letters as '?'.
 std::string name_of(const unsigned char* id) {
     std::string name = "\"";
-    for (int i = 0; i < 4; ++i) name += id[i] >= 0x20 && id[i] < 0x7f && id[i] != '"' ? static_cast<char>(id[i]) : '?';
+    for (int i = 0; i < 4; ++i)
+        name += id[i] >= 0x20 && id[i] < 0x7f && id[i] != '"' ? static_cast<char>(id[i]) : '?';
     return name + "\"";
 }
 
@@ -82,9 +92,10 @@ std::string name_of(const unsigned char* id) {
 constexpr int64_t FORMAT_CHUNK_LIMIT = 1024;
 
 // The W64 names: a four-letter name and the same twelve bytes after it (the form's own differ).
-constexpr unsigned char W64_RIFF[16] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11,
+constexpr unsigned char W64_RIFF[16] = {'r',  'i',  'f',  'f',  0x2E, 0x91, 0xCF, 0x11,
                                         0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
-constexpr unsigned char W64_TAIL[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+constexpr unsigned char W64_TAIL[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1,
+                                        0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
 
 bool w64_is(const unsigned char* guid, const char* name) {
     return is(guid, name) && std::memcmp(guid + 4, W64_TAIL, sizeof W64_TAIL) == 0;
@@ -106,14 +117,15 @@ std::string check_list(Bytes& bytes, int64_t at, uint32_t size, bool big) {
             continue;
         }
         if (is(head, "\0\0\0\0") || is(head, "exif")) return "";
-        if (is(head, "data")) return "a data chunk stands inside the LIST chunk at byte " + std::to_string(at);
+        if (is(head, "data"))
+            return "a data chunk stands inside the LIST chunk at byte " + std::to_string(at);
         if (!bytes.get(part, head, 8)) return "";  // cut by the file's end
         const uint32_t part_size = word(head + 4, big);
         // Measured as the library counted, from the chunk's start and with the pad byte.
         const int64_t counted = part + 8 - body + part_size + (part_size & 1);
         if (part + 8 + part_size > end || counted >= (int64_t{1} << 32)) {
-            return "the LIST chunk at byte " + std::to_string(at) + " holds a part " + name_of(head) + " of " +
-                   std::to_string(part_size) + " bytes that runs past the chunk's end";
+            return "the LIST chunk at byte " + std::to_string(at) + " holds a part " + name_of(head) +
+                   " of " + std::to_string(part_size) + " bytes that runs past the chunk's end";
         }
         part = body + counted;
     }
@@ -127,21 +139,25 @@ struct Form {
     bool big = false;       // RIFX, AIFF
     bool rf64 = false;      // RF64, BW64: a data size of all ones is the ds64 chunk's
     bool aifc = false;
-    int64_t format_at = -1;    // the format chunk's body
+    int64_t format_at = -1;  // the format chunk's body
     int64_t format_size = 0;
-    int64_t sound_at = -1;     // the sound's first byte
+    int64_t sound_at = -1;  // the sound's first byte
     int64_t sound_bytes = 0;
 };
 
-const char* format_name(const Form& form) { return form.kind == Form::AIFF ? "COMM" : "fmt "; }
-const char* sound_name(const Form& form) { return form.kind == Form::AIFF ? "SSND" : "data"; }
+const char* format_name(const Form& form) {
+    return form.kind == Form::AIFF ? "COMM" : "fmt ";
+}
+const char* sound_name(const Form& form) {
+    return form.kind == Form::AIFF ? "SSND" : "data";
+}
 
 // The format chunk of `size` bytes at `at` taken, or why not.
 std::string take_format(Form& form, const unsigned char* id, int64_t at, int64_t size, int64_t body) {
     const int64_t least = form.kind == Form::AIFF ? 18 : 16;
     if (size < least || size > FORMAT_CHUNK_LIMIT) {
-        return "its " + name_of(id) + " chunk at byte " + std::to_string(at) + " has " + std::to_string(size) +
-               " bytes, where a format chunk has " + std::to_string(least) + " to " +
+        return "its " + name_of(id) + " chunk at byte " + std::to_string(at) + " has " +
+               std::to_string(size) + " bytes, where a format chunk has " + std::to_string(least) + " to " +
                std::to_string(FORMAT_CHUNK_LIMIT);
     }
     form.format_at = body;
@@ -217,11 +233,12 @@ std::string walk_chunks(Bytes& bytes, Form& form, int64_t at, int64_t length) {
             // A file cut short: a chunk cut after the sound loses nothing that plays; before
             // it the file has no sound to play.
             if (form.sound_at >= 0) break;
-            return "its " + name_of(head) + " chunk at byte " + std::to_string(at) + " (" + std::to_string(size) +
-                   " bytes) runs past the end of the file";
+            return "its " + name_of(head) + " chunk at byte " + std::to_string(at) + " (" +
+                   std::to_string(size) + " bytes) runs past the end of the file";
         }
         if (is(head, format_name(form)) && form.format_at < 0) {
-            if (std::string refused = take_format(form, head, at, size, body); !refused.empty()) return refused;
+            if (std::string refused = take_format(form, head, at, size, body); !refused.empty())
+                return refused;
         }
         at = body + size + (size & 1);
     }
@@ -252,7 +269,8 @@ std::string walk_w64(Bytes& bytes, Form& form, int64_t at, int64_t length) {
             form.sound_bytes = size;
         }
         if (w64_is(head, "fmt ") && form.format_at < 0) {
-            if (std::string refused = take_format(form, head, at, size, at + 24); !refused.empty()) return refused;
+            if (std::string refused = take_format(form, head, at, size, at + 24); !refused.empty())
+                return refused;
         }
         at += (static_cast<int64_t>(field) + 7) / 8 * 8;
     }
@@ -298,13 +316,16 @@ Form form_at(Bytes& bytes, int64_t base, int64_t& length) {
     // follows is some other writer's.
     const uint32_t size = word(id + 4, form.big);
     const int64_t form_end = base + 8 + int64_t{size};
-    if (form.kind != Form::W64 && base > 0 && size != 0 && size != 0xFFFFFFFF && form_end < length) length = form_end;
+    if (form.kind != Form::W64 && base > 0 && size != 0 && size != 0xFFFFFFFF && form_end < length)
+        length = form_end;
     return form;
 }
 }  // namespace
 
 namespace {
-void put_id(std::vector<unsigned char>& out, const char* id) { out.insert(out.end(), id, id + 4); }
+void put_id(std::vector<unsigned char>& out, const char* id) {
+    out.insert(out.end(), id, id + 4);
+}
 
 void put32(std::vector<unsigned char>& out, uint64_t value, bool big) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * (big ? 3 - i : i))));
@@ -315,7 +336,8 @@ void put64(std::vector<unsigned char>& out, uint64_t value) {
     put32(out, value >> 32, false);
 }
 
-void put_chunk(std::vector<unsigned char>& out, const char* id, const std::vector<unsigned char>& body, bool big) {
+void put_chunk(std::vector<unsigned char>& out, const char* id, const std::vector<unsigned char>& body,
+               bool big) {
     put_id(out, id);
     put32(out, body.size(), big);
     out.insert(out.end(), body.begin(), body.end());
@@ -330,15 +352,45 @@ int64_t clamp_to_32_bits(int64_t sound, int64_t overhead, int64_t block) {
     return block > 0 ? room / block * block : room;
 }
 
-// The SF_FORMAT_ subtype a WAV format chunk names, 0 where it names none checked here.
+// The tag a WAVE_FORMAT_EXTENSIBLE chunk's subformat stands for (its GUID's first two bytes, in
+// the file's byte order, as sox writes them in RIFX, the other fourteen the usual ones), -1
+// where the GUID names no tag.
+int extensible_tag(const std::vector<unsigned char>& fmt, bool big) {
+    static constexpr unsigned char GUID_TAIL[14] = {0, 0, 0,    0, 0x10, 0,    0x80,
+                                                    0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    if (fmt.size() < 40 || half(fmt.data(), big) != 0xFFFE) return -1;
+    if (std::memcmp(fmt.data() + 26, GUID_TAIL, sizeof GUID_TAIL) != 0) return -1;
+    return static_cast<int>(half(fmt.data() + 24, big));
+}
+
+// The format chunk as the library reads it. It reads an extensible chunk's subformat for plain
+// integers, floats, A-law and mu-law alone, and a RIFX one's GUID in the wrong byte order: any
+// other such chunk (FFmpeg's ADPCM above 48 kHz, sox's RIFX above 16 bits) is handed over as
+// the plain chunk of its subformat's tag, the codec's own bytes (samples a block, MS ADPCM's
+// coefficients) after it, as a writer of the plain form puts them.
+std::vector<unsigned char> library_format(const std::vector<unsigned char>& fmt, bool big) {
+    const int tag = extensible_tag(fmt, big);
+    if (tag < 0 || (!big && (tag == 1 || tag == 3 || tag == 6 || tag == 7))) return fmt;
+    const unsigned extension = half(fmt.data() + 16, big);
+    const size_t codec_bytes = std::min<size_t>(fmt.size() - 40, extension > 22 ? extension - 22 : 0);
+    std::vector<unsigned char> plain(fmt.begin(), fmt.begin() + 16);
+    const auto put16 = [&plain, big](size_t at, size_t value) {
+        plain[at + (big ? 1 : 0)] = static_cast<unsigned char>(value);
+        plain[at + (big ? 0 : 1)] = static_cast<unsigned char>(value >> 8);
+    };
+    put16(0, static_cast<size_t>(tag));
+    plain.resize(18);
+    put16(16, codec_bytes);
+    plain.insert(plain.end(), fmt.begin() + 40, fmt.begin() + 40 + static_cast<long>(codec_bytes));
+    return plain;
+}
+
+// The SF_FORMAT_ subtype a WAV format chunk (as the library reads it) names, 0 where it names
+// none checked here.
 int wave_subtype(const std::vector<unsigned char>& fmt, bool big) {
-    unsigned tag = half(fmt.data(), big);
+    const int extensible = extensible_tag(fmt, big);
+    const unsigned tag = extensible >= 0 ? static_cast<unsigned>(extensible) : half(fmt.data(), big);
     const unsigned bits = half(fmt.data() + 14, big);
-    if (tag == 0xFFFE) {
-        // WAVE_FORMAT_EXTENSIBLE: the subformat's first two bytes are the tag it stands for.
-        if (fmt.size() < 40 || big) return 0;
-        tag = half(fmt.data() + 24, false);
-    }
     if (tag == 1 && bits == 8) return SF_FORMAT_PCM_U8;
     if (tag == 1 && bits == 16) return SF_FORMAT_PCM_16;
     if (tag == 1 && bits == 24) return SF_FORMAT_PCM_24;
@@ -347,7 +399,99 @@ int wave_subtype(const std::vector<unsigned char>& fmt, bool big) {
     if (tag == 3 && bits == 64) return SF_FORMAT_DOUBLE;
     if (tag == 6) return SF_FORMAT_ALAW;
     if (tag == 7) return SF_FORMAT_ULAW;
+    if (tag == 2) return SF_FORMAT_MS_ADPCM;
+    if (tag == 0x11) return SF_FORMAT_IMA_ADPCM;
     return 0;
+}
+
+// The codings of WAV format tags as a line names them, whether the decoder reads them, and of
+// those it reads at some sample sizes alone (named with their size) those sizes.
+struct WaveCoding {
+    unsigned tag;
+    const char* name;
+    bool read;
+    unsigned sizes[4];
+};
+constexpr WaveCoding WAVE_CODINGS[] = {
+    {0x0001, "integer", true, {8, 16, 24, 32}},
+    {0x0003, "float", true, {32, 64}},
+    {0x0006, "A-law", true, {}},
+    {0x0007, "mu-law", true, {}},
+    {0x0002, "MS ADPCM", true, {4}},
+    {0x0011, "IMA ADPCM", true, {4}},
+    {0x0031, "GSM 6.10", true, {}},
+    {0x0014, "G.723 ADPCM", false, {}},
+    {0x0020, "Yamaha ADPCM", false, {}},
+    {0x0040, "G.721 ADPCM", false, {}},
+    {0x0045, "G.726 ADPCM", false, {}},
+    {0x0050, "MPEG layer 1 or 2", false, {}},
+    {0x0055, "MPEG layer 3", false, {}},
+    {0x028F, "G.722", false, {}},
+    {0x2000, "AC-3", false, {}},
+};
+
+// "1 channel", "6 channels".
+std::string channels_of(unsigned channels) {
+    return std::to_string(channels) + (channels == 1 ? " channel" : " channels");
+}
+
+// The line that refuses a file whose sound the library does not take, in the engine's words:
+// the form, the channels and the coding (`sound`), and whether the decoder lacks the coding or
+// reads it but not this chunk.
+std::string coding_refusal(const char* form, unsigned channels, const std::string& sound, bool read) {
+    const bool vowel = form[0] == 'A' || std::strncmp(form, "RF", 2) == 0;
+    return std::string(vowel ? "an " : "a ") + form + " file of " + channels_of(channels) + " of " + sound +
+           (read ? " whose format chunk the decoder can't read" : ", which the decoder does not read");
+}
+
+// Why the library would refuse the WAV format chunk `fmt` (as it reads it), in the engine's words.
+std::string wave_refusal(const char* form, const std::vector<unsigned char>& fmt, bool big) {
+    const unsigned channels = half(fmt.data() + 2, big);
+    const uint32_t rate = word(fmt.data() + 4, big);
+    if (rate == 0 || rate > 0x7FFFFFFF) return "the header gives no sample rate";
+    if (channels == 0) return "the header gives no channels";
+    const int extensible = extensible_tag(fmt, big);
+    const unsigned tag = extensible >= 0 ? static_cast<unsigned>(extensible) : half(fmt.data(), big);
+    const unsigned bits = half(fmt.data() + 14, big);
+    const auto known = std::find_if(std::begin(WAVE_CODINGS), std::end(WAVE_CODINGS),
+                                    [tag](const WaveCoding& c) { return c.tag == tag; });
+    if (known == std::end(WAVE_CODINGS)) {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%04X", tag);
+        return coding_refusal(form, channels, std::string("sound of format code ") + code, false);
+    }
+    const bool sized = known->sizes[0] != 0;
+    const bool read =
+        known->read && (!sized || std::count(std::begin(known->sizes), std::end(known->sizes), bits) > 0);
+    const std::string name = sized ? std::to_string(bits) + "-bit " + known->name : known->name;
+    return coding_refusal(form, channels, name + " sound", read);
+}
+
+// The AIFF-C compression types of other codings than integers, as a line names them; the
+// decoder reads each of them.
+constexpr std::pair<const char*, const char*> AIFC_CODINGS[] = {
+    {"fl32", "32-bit float"}, {"FL32", "32-bit float"}, {"fl64", "64-bit float"}, {"FL64", "64-bit float"},
+    {"ulaw", "mu-law"},       {"ULAW", "mu-law"},       {"alaw", "A-law"},        {"ALAW", "A-law"},
+    {"ima4", "IMA ADPCM"},    {"GSM ", "GSM 6.10"},
+};
+
+// Why the library would refuse the AIFF COMM chunk `comm` (AIFF-C when `aifc`), in the
+// engine's words.
+std::string aiff_refusal(const char* form, const std::vector<unsigned char>& comm, bool aifc) {
+    const unsigned channels = half(comm.data(), true);
+    const unsigned bits = half(comm.data() + 6, true);
+    if (channels == 0) return "the header gives no channels";
+    const std::string integer = std::to_string(bits) + "-bit integer sound";
+    const bool read = bits >= 1 && bits <= 32;
+    if (!aifc || comm.size() < 22) return coding_refusal(form, channels, integer, read);
+    const std::string type(comm.begin() + 18, comm.begin() + 22);
+    for (const char* plain : {"NONE", "twos", "sowt", "raw ", "in24", "in32"}) {
+        if (type == plain) return coding_refusal(form, channels, integer, read);
+    }
+    for (const auto& [id, name] : AIFC_CODINGS) {
+        if (type == id) return coding_refusal(form, channels, std::string(name) + " sound", true);
+    }
+    return coding_refusal(form, channels, "sound compressed as \"" + type + "\"", false);
 }
 
 // The header of a WAV frame around the format chunk `fmt` and `sound` bytes: RIFF (RIFX when
@@ -404,7 +548,9 @@ std::vector<unsigned char> aiff_header(const std::vector<unsigned char>& comm, i
 }
 
 // Why the walk found no chunk of `name`.
-std::string missing(const char* name) { return "its chunk list holds no \"" + std::string(name) + "\" chunk"; }
+std::string missing(const char* name) {
+    return "its chunk list holds no \"" + std::string(name) + "\" chunk";
+}
 }  // namespace
 
 int64_t audio_id3v2_end(int fd) {
@@ -452,9 +598,12 @@ AudioContainer audio_container_find(int fd) {
     found.sound_bytes = std::max<int64_t>(form.sound_bytes, 0);
     if (form.kind == Form::AIFF) {
         found.head = aiff_header(format, found.sound_bytes, form.aifc);
+        found.unread = aiff_refusal(form.name, format, form.aifc);
     } else {
-        found.head = wave_header(format, found.sound_bytes, form.big);
-        found.subtype = wave_subtype(format, form.big);
+        const std::vector<unsigned char> library = library_format(format, form.big);
+        found.head = wave_header(library, found.sound_bytes, form.big);
+        found.subtype = wave_subtype(library, form.big);
+        found.unread = wave_refusal(form.name, library, form.big);
     }
     return found;
 }

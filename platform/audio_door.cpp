@@ -21,7 +21,9 @@ struct AudioSoundSource {
 };
 
 namespace {
-sf_count_t source_length(void* user) { return static_cast<AudioSoundSource*>(user)->length(); }
+sf_count_t source_length(void* user) {
+    return static_cast<AudioSoundSource*>(user)->length();
+}
 
 sf_count_t source_seek(sf_count_t offset, int whence, void* user) {
     auto* s = static_cast<AudioSoundSource*>(user);
@@ -56,8 +58,12 @@ sf_count_t source_read(void* buffer, sf_count_t count, void* user) {
     return done;
 }
 
-sf_count_t source_write(const void*, sf_count_t, void*) { return 0; }
-sf_count_t source_tell(void* user) { return static_cast<AudioSoundSource*>(user)->position; }
+sf_count_t source_write(const void*, sf_count_t, void*) {
+    return 0;
+}
+sf_count_t source_tell(void* user) {
+    return static_cast<AudioSoundSource*>(user)->position;
+}
 
 // What a format's samples are, for the line that refuses a file the library misreads.
 const char* subtype_name(int subtype) {
@@ -70,6 +76,8 @@ const char* subtype_name(int subtype) {
         case SF_FORMAT_DOUBLE: return "64-bit float";
         case SF_FORMAT_ALAW: return "A-law";
         case SF_FORMAT_ULAW: return "mu-law";
+        case SF_FORMAT_IMA_ADPCM: return "IMA ADPCM";
+        case SF_FORMAT_MS_ADPCM: return "MS ADPCM";
         default: return "other";
     }
 }
@@ -86,13 +94,18 @@ SNDFILE* audio_open_wrapped(int fd, const AudioContainer& found, SF_INFO& info, 
     SF_INFO opened{};
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &opened, s);
     if (!file) {
+        // The library's own words name no form: the engine's line says what it was given.
+        reason = found.unread.empty()
+                     ? std::string("the decoder can't read the header of this ") + found.form + " file"
+                     : found.unread;
         audio_sound_source_free(s);
         return nullptr;
     }
     // A loud misread is worse than a refusal: the samples are read as the format chunk says.
     if (found.subtype != 0 && (opened.format & SF_FORMAT_SUBMASK) != found.subtype) {
-        reason = std::string("a ") + found.form + " file whose format chunk gives " + subtype_name(found.subtype) +
-                 " samples, which the decoder reads as " + subtype_name(opened.format & SF_FORMAT_SUBMASK) + " ones";
+        reason = std::string("a ") + found.form + " file whose format chunk gives " +
+                 subtype_name(found.subtype) + " samples, which the decoder reads as " +
+                 subtype_name(opened.format & SF_FORMAT_SUBMASK) + " ones";
         sf_close(file);
         audio_sound_source_free(s);
         return nullptr;

@@ -24,6 +24,7 @@ struct AudioContainer {
     int64_t sound_at = 0;            // the sound's first byte in the file
     int64_t sound_bytes = 0;         // its length in bytes, what the head says
     int subtype = 0;                 // the SF_FORMAT_ subtype the format chunk names, 0: not checked
+    std::string unread;              // WRAPPED: the reason should the library refuse the head
 };
 AudioContainer audio_container_find(int fd);
 // The offset after the ID3v2 tags that start the file at `fd` (0 when none does).
@@ -33,8 +34,8 @@ int audio_flac_sample_bits(int fd);
 
 // Opens the sound `found` wraps, reading the file at `fd` (the source's from then on, closed
 // with it by audio_sound_source_free after the file is closed; closed at once on failure).
-// Null when the library refuses the header (its reason in sf_strerror(nullptr)) or reads
-// other samples than the format chunk names (`reason` set).
+// Null, with `reason` in the engine's words, when the library refuses the header (the form and
+// coding the format chunk names) or reads other samples than the format chunk names.
 struct AudioSoundSource;
 struct SF_INFO;
 struct sf_private_tag;

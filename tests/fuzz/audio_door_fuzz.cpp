@@ -18,12 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fd < 0) __builtin_trap();
     const AudioContainer found = audio_container_find(fd);
     if (found.kind != AudioContainer::WRAPPED) {
-        if (found.kind == AudioContainer::REFUSED && found.reason.empty()) __builtin_trap();  // a refusal says why
+        if (found.kind == AudioContainer::REFUSED && found.reason.empty())
+            __builtin_trap();  // a refusal says why
         close(fd);
         return 0;
     }
     // The header says no more sound than the file holds behind it.
-    if (found.sound_at < 0 || found.sound_bytes < 0 || found.sound_at + found.sound_bytes > static_cast<int64_t>(size)) {
+    if (found.sound_at < 0 || found.sound_bytes < 0 ||
+        found.sound_at + found.sound_bytes > static_cast<int64_t>(size)) {
         __builtin_trap();
     }
     SF_INFO info{};
@@ -31,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string reason;
     SNDFILE* file = audio_open_wrapped(fd, found, info, source, reason);
     if (!file) {
-        if (source) __builtin_trap();  // a refused file keeps no view open
+        if (source || reason.empty()) __builtin_trap();  // a refused file keeps no view open, says why
         return 0;
     }
     if (!source || info.channels <= 0) __builtin_trap();

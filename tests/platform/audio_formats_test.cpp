@@ -2,10 +2,11 @@
 // FFmpeg, played by the engine on the manual device at the file's own rate and compared with
 // FFmpeg's decode of the same file: the left output with the file's front left, the right
 // with its front right, and the length.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sndfile.h>
 #include <signal.h>
+#include <sndfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,8 +41,8 @@ struct Folder : sound_files::Folder {
 // interleaved, at the file's rate (a chained file's later links at the first one's). Opus
 // through libopus, the decoder the engine uses.
 std::vector<float> ffmpeg_front_pair(const Folder& folder, const std::string& name, bool mono, bool opus) {
-    return sound_files::ffmpeg_floats(folder, name, mono ? "pan=stereo|c0=c0|c1=c0" : "pan=stereo|c0=FL|c1=FR",
-                                      opus);
+    return sound_files::ffmpeg_floats(folder, name,
+                                      mono ? "pan=stereo|c0=c0|c1=c0" : "pan=stereo|c0=FL|c1=FR", opus);
 }
 
 struct Played {
@@ -175,7 +176,8 @@ Bounded play_bounded(const std::string& path, int rate, int64_t frames, int seco
     }
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path << ": the child ended with status " << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << path << ": the child ended with status " << status;
     if (result.starts_with("E")) {
         b.error = result.substr(1);
     } else if (result.starts_with("P") && result.size() >= 1 + sizeof(double) + 1) {
@@ -246,10 +248,21 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
          0, 0},
         // FFmpeg reads sox's RIFX samples little-endian: the source it was made of stands in.
         {"RIFX (sox)", "x.wav", 44100, 2, src(44100, 2, 16) + " && sox s.wav -B x.wav", 0, 0, false, "s.wav"},
+        // sox writes RIFX of more than 16 bits or 2 channels extensible, which FFmpeg does not read:
+        // sox's own decode, written as floats, stands in.
+        {"RIFX 24 bits (sox, extensible)", "x.wav", 44100, 2,
+         src(44100, 2, 24) + " && sox s.wav -B x.wav && sox x.wav -e floating-point -b 32 ref.wav", 0, 0,
+         false, "ref.wav"},
+        {"RIFX 32 bits (sox, extensible)", "x.wav", 44100, 2,
+         src(44100, 2, 24) + " && sox s.wav -B -b 32 x.wav && sox x.wav -e floating-point -b 32 ref.wav", 0,
+         0, false, "ref.wav"},
+        {"RIFX 6 channels (sox, extensible)", "x.wav", 48000, 6,
+         src(48000, 6, 16) + " && sox s.wav -B x.wav && sox x.wav -e floating-point -b 32 ref.wav", 0, 0,
+         false, "ref.wav"},
         {"WAV written to a pipe (FFmpeg: sizes all ones)", "p.wav", 44100, 2,
          src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -f wav - > p.wav", 0, 0},
-        {"WAV written to a pipe (sox)", "p.wav", 44100, 2, src(44100, 2, 16) + " && sox s.wav -t wav - > p.wav", 0,
-         0},
+        {"WAV written to a pipe (sox)", "p.wav", 44100, 2,
+         src(44100, 2, 16) + " && sox s.wav -t wav - > p.wav", 0, 0},
         {"WAV of lame --decode", "d.wav", 44100, 2,
          src(44100, 2, 16) + " && lame --quiet s.wav s.mp3 && lame --quiet --decode s.mp3 d.wav", 0, 0},
         {"WAV of lame --decode to a pipe", "d.wav", 44100, 2,
@@ -257,7 +270,8 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
         {"WAV of flac --decode to a pipe", "d.wav", 48000, 6,
          src(48000, 6, 24) + " && flac -s s.wav -o s.flac && flac -s -d -c s.flac > d.wav", 0, 0},
         {"WAV of Python's wave", "w.wav", 22050, 1,
-         "python3 -c \"import wave, math; w = wave.open('w.wav', 'wb'); w.setnchannels(1); w.setsampwidth(2); "
+         "python3 -c \"import wave, math; w = wave.open('w.wav', 'wb'); w.setnchannels(1); "
+         "w.setsampwidth(2); "
          "w.setframerate(22050); w.writeframes(b''.join(int(16000 * math.sin(i / 7)).to_bytes(2, 'little', "
          "signed=True) for i in range(30001))); w.close()\"",
          0, 0},
@@ -272,8 +286,17 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
          src(8000, 1, 16) + " && ffmpeg -nostdin -i s.wav -c:a pcm_alaw a.wav", 0, 0},
         {"WAV mu-law (sox)", "u.wav", 8000, 1, src(8000, 1, 16) + " && sox s.wav -e u-law u.wav", 0, 0},
         // The two decoders of ADPCM round a step apart.
-        {"WAV IMA ADPCM (sox)", "m.wav", 22050, 1, src(22050, 1, 16) + " && sox s.wav -e ima-adpcm m.wav", 4e-3f, 0},
-        {"WAV MS ADPCM (sox)", "m.wav", 22050, 2, src(22050, 2, 16) + " && sox s.wav -e ms-adpcm m.wav", 4e-3f, 0},
+        {"WAV IMA ADPCM (sox)", "m.wav", 22050, 1, src(22050, 1, 16) + " && sox s.wav -e ima-adpcm m.wav",
+         4e-3f, 0},
+        {"WAV MS ADPCM (sox)", "m.wav", 22050, 2, src(22050, 2, 16) + " && sox s.wav -e ms-adpcm m.wav",
+         4e-3f, 0},
+        // FFmpeg writes ADPCM above 48 kHz extensible; its MS ADPCM decodes here as FFmpeg's own.
+        {"WAV IMA ADPCM at 96 kHz (FFmpeg, extensible)", "m.wav", 96000, 2,
+         src(96000, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a adpcm_ima_wav m.wav", 4e-3f, 0},
+        {"WAV MS ADPCM at 96 kHz (FFmpeg, extensible)", "m.wav", 96000, 2,
+         src(96000, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a adpcm_ms m.wav", 0, 0},
+        {"W64 MS ADPCM at 96 kHz (FFmpeg, extensible)", "m.w64", 96000, 2,
+         src(96000, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a adpcm_ms m.w64", 0, 0},
         {"AIFF 6 channels", "s.aiff", 44100, 6, src(44100, 6, 16) + " && sox s.wav s.aiff", 0, 0},
         {"AIFF-C", "s.aifc", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.aifc", 0, 0},
         // FFmpeg does not read its own AIFF written to a pipe (sizes 0): the source stands in.
@@ -366,7 +389,8 @@ TEST(AudioFormats, FlacOfUnknownLengthPlaysToItsEnd) {
     EXPECT_TRUE(played.ended);
     expect_as_ffmpeg(played, decoded, 0);
     const Played after = play(folder / "p.flac", 44100, 3000, 2.0);
-    expect_as_ffmpeg(after, std::vector<float>(decoded.begin() + 2 * 88200, decoded.begin() + 2 * (88200 + 3000)), 0);
+    expect_as_ffmpeg(
+        after, std::vector<float>(decoded.begin() + 2 * 88200, decoded.begin() + 2 * (88200 + 3000)), 0);
 }
 
 // Files joined end to end (`cat a b`): every part plays in turn and the length is the sum;
@@ -558,7 +582,9 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
-Bytes text(const char* s) { return Bytes(s, s + std::strlen(s)); }
+Bytes text(const char* s) {
+    return Bytes(s, s + std::strlen(s));
+}
 
 Bytes size32(uint32_t value, bool big = false) {
     Bytes b(4);
@@ -568,7 +594,9 @@ Bytes size32(uint32_t value, bool big = false) {
 
 // A chunk whose size field says `size` (its body's own by default), padded to an even length.
 Bytes chunk(const char* id, const Bytes& body, int64_t size = -1, bool big = false) {
-    Bytes c = text(id) + size32(size >= 0 ? static_cast<uint32_t>(size) : static_cast<uint32_t>(body.size()), big) + body;
+    Bytes c = text(id) +
+              size32(size >= 0 ? static_cast<uint32_t>(size) : static_cast<uint32_t>(body.size()), big) +
+              body;
     if (size < 0 && body.size() % 2) c.push_back(0);
     return c;
 }
@@ -585,9 +613,10 @@ size_t find_tag(const Bytes& bytes, const char* id) {
 // RIFF sizes that streaming writers leave, lists after the sound, a list cut by the file's end.
 TEST(AudioFormats, DamagedChunkListsAreRefusedAndOtherWritersListsPlay) {
     const Folder folder;
-    ASSERT_TRUE(run(folder, sox_source(8000, 1, 16, 0.3, "m.wav") + " && " + sox_source(44100, 2, 16, 0.3, "s.wav") +
-                                " && ffmpeg -nostdin -i s.wav -metadata title=odd -c copy l.wav"
-                                " && ffmpeg -nostdin -i s.wav -rf64 always -c copy r.wav && sox m.wav m.aiff"));
+    ASSERT_TRUE(
+        run(folder, sox_source(8000, 1, 16, 0.3, "m.wav") + " && " + sox_source(44100, 2, 16, 0.3, "s.wav") +
+                        " && ffmpeg -nostdin -i s.wav -metadata title=odd -c copy l.wav"
+                        " && ffmpeg -nostdin -i s.wav -rf64 always -c copy r.wav && sox m.wav m.aiff"));
     const Bytes mono = file_bytes(folder / "m.wav");
     const Bytes listed = file_bytes(folder / "l.wav");
     const Bytes rf64 = file_bytes(folder / "r.wav");
@@ -607,12 +636,14 @@ TEST(AudioFormats, DamagedChunkListsAreRefusedAndOtherWritersListsPlay) {
     for (int i = 0; i < 4; ++i) renamed[isft + i] = static_cast<unsigned char>(0xFFFFFFF3u >> (8 * i));
     Bytes rf64_damaged = rf64 + chunk("LIST", huge_part, 26);
     Bytes big_fmt = fmt;  // the same format, its numbers big-endian
-    for (const auto& [from, to] : {std::pair{4, 8}, {8, 10}, {10, 12}, {12, 16}, {16, 20}, {20, 22}, {22, 24}})
+    for (const auto& [from, to] :
+         {std::pair{4, 8}, {8, 10}, {10, 12}, {12, 16}, {16, 20}, {20, 22}, {22, 24}})
         std::reverse(big_fmt.begin() + from, big_fmt.begin() + to);
     const size_t ssnd = find_tag(aiff, "SSND") - 4;
     ASSERT_GT(ssnd, 12u);
     const Bytes aiff_cut_comment = Bytes(aiff.begin(), aiff.begin() + static_cast<long>(ssnd)) +
-                                   text("COMT") + size32(0xFFFFFFF3, true) + Bytes(aiff.begin() + static_cast<long>(ssnd), aiff.end());
+                                   text("COMT") + size32(0xFFFFFFF3, true) +
+                                   Bytes(aiff.begin() + static_cast<long>(ssnd), aiff.end());
     const std::string past = " bytes that runs past the chunk's end";
     struct Refused {
         const char* name;
@@ -621,13 +652,16 @@ TEST(AudioFormats, DamagedChunkListsAreRefusedAndOtherWritersListsPlay) {
     };
     const Refused refused[] = {
         {"56 bytes: an unknown INFO tag of a size past its LIST",
-         text("RIFF") + size32(0) + text("WAVE") + fmt + text("LIST") + size32(26) + text("INFO") + text("ABCD") +
-             size32(0xFFFFFFF3),
+         text("RIFF") + size32(0) + text("WAVE") + fmt + text("LIST") + size32(26) + text("INFO") +
+             text("ABCD") + size32(0xFFFFFFF3),
          "the LIST chunk at byte 36 holds a part \"ABCD\" of 4294967283" + past},
         {"FFmpeg's WAV, its ISFT tag renamed ISFU", renamed, "holds a part \"ISFU\" of 4294967283" + past},
-        {"a known tag", wave(fmt + chunk("LIST", text("INFO") + text("ISFT") + size32(0xFFFFFFF3) + text("xx"), 14) + data),
+        {"a known tag",
+         wave(fmt + chunk("LIST", text("INFO") + text("ISFT") + size32(0xFFFFFFF3) + text("xx"), 14) + data),
          "the LIST chunk at byte 36 holds a part \"ISFT\" of 4294967283" + past},
-        {"an adtl label", wave(fmt + chunk("LIST", text("adtl") + text("labl") + size32(0xFFFFFFFE) + text("xxxx"), 16) + data),
+        {"an adtl label",
+         wave(fmt + chunk("LIST", text("adtl") + text("labl") + size32(0xFFFFFFFE) + text("xxxx"), 16) +
+              data),
          "the LIST chunk at byte 36 holds a part \"labl\" of 4294967294" + past},
         {"a LIST after the data chunk", wave(fmt + data + chunk("LIST", huge_part, 26)),
          "holds a part \"ABCD\" of 4294967283" + past},
@@ -636,15 +670,21 @@ TEST(AudioFormats, DamagedChunkListsAreRefusedAndOtherWritersListsPlay) {
          "holds a part \"ABCD\" of 4294967283" + past},
         {"a data chunk inside a LIST", wave(fmt + chunk("LIST", text("INFO") + data) + data),
          "a data chunk stands inside the LIST chunk at byte 36"},
-        {"RIFX", wave(big_fmt + chunk("LIST", huge_part, 26, true) + chunk("data", Bytes(100, 0), -1, true), "RIFX", true),
+        {"RIFX",
+         wave(big_fmt + chunk("LIST", huge_part, 26, true) + chunk("data", Bytes(100, 0), -1, true), "RIFX",
+              true),
          "holds a part \"ABCD\" of 4093640703" + past},
         {"RF64 with a LIST after its data", rf64_damaged, "holds a part \"ABCD\" of 4294967283" + past},
-        {"behind an ID3v2 tag", text("ID3") + Bytes{3, 0, 0, 0, 0, 0, 20} + Bytes(20, 0) + wave(fmt + data + chunk("LIST", huge_part, 26)),
+        {"behind an ID3v2 tag",
+         text("ID3") + Bytes{3, 0, 0, 0, 0, 0, 20} + Bytes(20, 0) +
+             wave(fmt + data + chunk("LIST", huge_part, 26)),
          "holds a part \"ABCD\" of 4294967283" + past},
-        {"an unknown chunk before the sound past the file's end", wave(fmt + text("ABCD") + size32(0xFFFFFFF3) + data),
+        {"an unknown chunk before the sound past the file's end",
+         wave(fmt + text("ABCD") + size32(0xFFFFFFF3) + data),
          "its \"ABCD\" chunk at byte 36 (4294967283 bytes) runs past the end of the file"},
         {"an AIFF comment past the file's end", aiff_cut_comment,
-         "its \"COMT\" chunk at byte " + std::to_string(ssnd) + " (4294967283 bytes) runs past the end of the file"},
+         "its \"COMT\" chunk at byte " + std::to_string(ssnd) +
+             " (4294967283 bytes) runs past the end of the file"},
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.name);
@@ -664,8 +704,40 @@ TEST(AudioFormats, DamagedChunkListsAreRefusedAndOtherWritersListsPlay) {
     Bytes riff_ones = listed;
     put_le32_at(riff_zero, 4, 0);
     put_le32_at(riff_ones, 4, 0xFFFFFFFF);
-    const Bytes tail_list = chunk("LIST", text("INFO") + chunk("ISFT", text("a writer")) + chunk("ICMT", text("a comment")));
+    const Bytes tail_list =
+        chunk("LIST", text("INFO") + chunk("ISFT", text("a writer")) + chunk("ICMT", text("a comment")));
     const Bytes cut_list = wave(fmt + data + tail_list);
+    // An AIFF-C of the same sound (sowt: little-endian) whose COMM chunk has 23 bytes, its pad
+    // byte after it (FFmpeg steps over that byte twice and sox finds no sound: the WAV's decode
+    // stands in), and a W64 whose fmt chunk has 18: its next chunk starts 6 bytes later, at a
+    // multiple of 8.
+    const Bytes sound(mono.begin() + 44, mono.end());
+    const auto be = [](uint32_t v, int bytes) {
+        Bytes b;
+        for (int i = bytes - 1; i >= 0; --i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+        return b;
+    };
+    const Bytes rate_8000 = {0x40, 0x0B, 0xFA, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes comm23 = be(1, 2) + be(static_cast<uint32_t>(sound.size() / 2), 4) + be(16, 2) + rate_8000 +
+                         text("sowt") + Bytes{0};
+    const Bytes aifc_chunks = text("AIFC") + chunk("FVER", be(0xA2805140, 4), -1, true) +
+                              chunk("COMM", comm23, -1, true) + chunk("SSND", Bytes(8, 0) + sound, -1, true);
+    const Bytes aifc = text("FORM") + be(static_cast<uint32_t>(aifc_chunks.size()), 4) + aifc_chunks;
+    const Bytes guid_tail = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+    const auto w64_chunk = [&](const char* id, const Bytes& body) {
+        const auto le64 = [](uint64_t v) {
+            return size32(static_cast<uint32_t>(v)) + size32(static_cast<uint32_t>(v >> 32));
+        };
+        Bytes c = text(id) + guid_tail + le64(24 + body.size()) + body;
+        c.resize((c.size() + 7) / 8 * 8, 0);
+        return c;
+    };
+    const Bytes w64_chunks =
+        text("wave") + guid_tail + w64_chunk("fmt ", Bytes(fmt.begin() + 8, fmt.end()) + Bytes(2, 0)) +
+        w64_chunk("fact", size32(static_cast<uint32_t>(sound.size() / 2))) + w64_chunk("data", sound);
+    const Bytes w64 =
+        Bytes{'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0, 0} +
+        size32(static_cast<uint32_t>(24 + w64_chunks.size())) + size32(0) + w64_chunks;
     struct Plays {
         const char* name;
         Bytes bytes;
@@ -674,13 +746,18 @@ TEST(AudioFormats, DamagedChunkListsAreRefusedAndOtherWritersListsPlay) {
     const Plays plays[] = {
         {"FFmpeg's WAV with a LIST, RIFF size 0", riff_zero, true},
         {"FFmpeg's WAV with a LIST, RIFF size all ones", riff_ones, true},
-        {"a LIST after the sound cut inside its last part", Bytes(cut_list.begin(), cut_list.end() - 5), false},
+        {"a LIST after the sound cut inside its last part", Bytes(cut_list.begin(), cut_list.end() - 5),
+         false},
         {"a last odd part without its pad byte",
          wave(fmt + data + chunk("LIST", text("INFO") + text("ICMT") + size32(3) + text("abc"))), false},
         {"a LIST of size all ones after the sound, cut by the file's end",
-         wave(fmt + data + chunk("LIST", text("INFO") + text("ICMT") + size32(0xFFFFFFF0) + text("abc"), 0xFFFFFFFF)), false},
+         wave(fmt + data +
+              chunk("LIST", text("INFO") + text("ICMT") + size32(0xFFFFFFF0) + text("abc"), 0xFFFFFFFF)),
+         false},
         {"FFmpeg's RF64", rf64, true},
         {"sox's AIFF", aiff, false},
+        {"AIFF-C of a 23-byte COMM chunk", aifc, false},
+        {"W64 of an 18-byte fmt chunk and a fact chunk", w64, false},
     };
     for (const Plays& p : plays) {
         SCOPED_TRACE(p.name);
@@ -716,13 +793,16 @@ TEST(AudioFormats, ChunkListsTheLibraryLoopedOnPlayOrAreRefusedWithinSeconds) {
     };
     // The same format and sound, their numbers big-endian.
     Bytes big_fmt = fmt;
-    for (const auto& [from, to] : {std::pair{4, 8}, {8, 10}, {10, 12}, {12, 16}, {16, 20}, {20, 22}, {22, 24}})
+    for (const auto& [from, to] :
+         {std::pair{4, 8}, {8, 10}, {10, 12}, {12, 16}, {16, 20}, {20, 22}, {22, 24}})
         std::reverse(big_fmt.begin() + from, big_fmt.begin() + to);
     Bytes big_sound = sound;
     for (size_t i = 0; i + 1 < big_sound.size(); i += 2) std::swap(big_sound[i], big_sound[i + 1]);
     // A LIST whose part's size wraps the library's count (its reader spun on it for ever).
     const Bytes wrapping = text("INFO") + text("ABCD") + size32(0xFFFFFFF3) + text("xxxxxx");
-    const auto le64 = [](uint64_t v) { return size32(static_cast<uint32_t>(v)) + size32(static_cast<uint32_t>(v >> 32)); };
+    const auto le64 = [](uint64_t v) {
+        return size32(static_cast<uint32_t>(v)) + size32(static_cast<uint32_t>(v >> 32));
+    };
     // RF64 pads no chunk: its data chunk of `data_size` bytes (ds64) and what follows it at once.
     const auto rf64 = [&](const Bytes& before, uint64_t data_size, const Bytes& after) {
         const Bytes ds64 = text("ds64") + size32(28) + le64(0) + le64(data_size) + le64(0) + size32(0);
@@ -736,7 +816,8 @@ TEST(AudioFormats, ChunkListsTheLibraryLoopedOnPlayOrAreRefusedWithinSeconds) {
     const size_t ssnd = find_tag(aiff, "SSND");
     ASSERT_GT(ssnd, 0u);
     Bytes offset_aiff(aiff.begin(), aiff.begin() + static_cast<long>(ssnd + 12));
-    offset_aiff = offset_aiff + text("skipme") + Bytes(aiff.begin() + static_cast<long>(ssnd + 12), aiff.end());
+    offset_aiff =
+        offset_aiff + text("skipme") + Bytes(aiff.begin() + static_cast<long>(ssnd + 12), aiff.end());
     const auto put_be32 = [](Bytes& b, size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * (3 - i)));
     };
@@ -759,49 +840,59 @@ TEST(AudioFormats, ChunkListsTheLibraryLoopedOnPlayOrAreRefusedWithinSeconds) {
         // libsndfile stepped back into the garbage and re-synced onto the LIST its letters make.
         {"RIFX: bytes that name no chunk after a JUNK chunk, then a LIST that wraps",
          wave(big_fmt + chunk("data", big_sound, -1, true) + chunk("JUNK", Bytes(2, 0), -1, true) +
-                  Bytes{1, 1, 1, 1, 0, 0, 'L', 'I'} + text("ST") + size32(24, true) + text("INFO") + text("ABCD") +
-                  size32(0xFFFFFFF4, true) + Bytes(12, 'x') + chunk("JUNK", Bytes(20000, 0), -1, true),
+                  Bytes{1, 1, 1, 1, 0, 0, 'L', 'I'} + text("ST") + size32(24, true) + text("INFO") +
+                  text("ABCD") + size32(0xFFFFFFF4, true) + Bytes(12, 'x') +
+                  chunk("JUNK", Bytes(20000, 0), -1, true),
               "RIFX", true),
          ""},
         {"WAV: bytes that name no chunk after the sound, then a LIST that wraps",
-         wave(fmt + data + chunk("JUNK", Bytes(2, 0)) + Bytes{1, 1, 1, 1, 0, 0} + chunk("LIST", wrapping, 26) +
-              chunk("JUNK", Bytes(20000, 0))),
+         wave(fmt + data + chunk("JUNK", Bytes(2, 0)) + Bytes{1, 1, 1, 1, 0, 0} +
+              chunk("LIST", wrapping, 26) + chunk("JUNK", Bytes(20000, 0))),
          ""},
         // Skipped by the size they give, as FFmpeg reads them.
-        {"WAV: bytes that name no chunk before the sound", wave(fmt + Bytes{1, 1, 1, 1, 2, 0, 0, 0, 9, 9} + data), ""},
+        {"WAV: bytes that name no chunk before the sound",
+         wave(fmt + Bytes{1, 1, 1, 1, 2, 0, 0, 0, 9, 9} + data), ""},
         {"WAV: bytes that name no chunk before the sound, of a size past the file's end",
          wave(fmt + Bytes{1, 1, 1, 1, 0, 0, 0, 1} + data),
          "its \"????\" chunk at byte 36 (16777216 bytes) runs past the end of the file"},
         {"RF64: a data size of 3, then a LIST that wraps right after the sound",
          rf64({}, 3, Bytes{1, 2, 3} + chunk("LIST", wrapping, 26)),
          "the LIST chunk at byte 83 holds a part \"ABCD\" of 4294967283" + past},
-        {"RF64: an odd chunk before the sound, the next one right after it", rf64(text("odd ") + size32(3) + text("abc"), sound.size(), sound), ""},
+        {"RF64: an odd chunk before the sound, the next one right after it",
+         rf64(text("odd ") + size32(3) + text("abc"), sound.size(), sound), ""},
         {"RF64: an odd data size, a LIST right after the sound",
-         rf64({}, sound.size() + 1, sound + Bytes{0} + chunk("LIST", text("INFO") + chunk("ICMT", text("a comment")))), ""},
-        {"WAV: an odd chunk without its pad byte before the sound", wave(fmt + text("odd ") + size32(3) + text("abc") + data), ""},
+         rf64({}, sound.size() + 1,
+              sound + Bytes{0} + chunk("LIST", text("INFO") + chunk("ICMT", text("a comment")))),
+         ""},
+        {"WAV: an odd chunk without its pad byte before the sound",
+         wave(fmt + text("odd ") + size32(3) + text("abc") + data), ""},
         {"an ID3v2 tag of size bytes not synchsafe, then a WAV with a LIST that wraps before its sound",
          loose_id3 + wave(fmt + chunk("LIST", wrapping, 26) + data),
          "the LIST chunk at byte 66 holds a part \"ABCD\" of 4294967283" + past},
         {"an ID3v2 tag of size bytes not synchsafe, then a WAV", loose_id3 + wave(fmt + data), ""},
         // A zero tag ends a LIST's parts: what follows it in the chunk is no part.
         {"a LIST whose parts end in zero bytes and then garbage",
-         wave(fmt + chunk("LIST", text("INFO") + chunk("ICMT", text("abcd")) + Bytes(4, 0) + text("ABCD") +
-                                      size32(0xFFFFFFF3) + text("xxxx")) +
+         wave(fmt +
+              chunk("LIST", text("INFO") + chunk("ICMT", text("abcd")) + Bytes(4, 0) + text("ABCD") +
+                                size32(0xFFFFFFF3) + text("xxxx")) +
               data),
          ""},
         // A LIST of 8 bytes holds no part whose size could be read.
-        {"a LIST of 8 bytes: INFO and a part's name", wave(fmt + text("LIST") + size32(8) + text("INFO") + text("ABCD") + data), ""},
+        {"a LIST of 8 bytes: INFO and a part's name",
+         wave(fmt + text("LIST") + size32(8) + text("INFO") + text("ABCD") + data), ""},
         // Behind a tag the form's size ends it: what follows belongs to no WAV.
         {"a tagged WAV followed by a LIST that wraps, outside its RIFF size",
          id3 + wave(fmt + data) + chunk("LIST", wrapping, 26), ""},
         {"no fmt chunk", wave(data), "its chunk list holds no \"fmt \" chunk"},
-        {"a fmt chunk of 2000 bytes", wave(chunk("fmt ", Bytes(fmt.begin() + 8, fmt.end()) + Bytes(1984, 0)) + data),
+        {"a fmt chunk of 2000 bytes",
+         wave(chunk("fmt ", Bytes(fmt.begin() + 8, fmt.end()) + Bytes(1984, 0)) + data),
          "its \"fmt \" chunk at byte 12 has 2000 bytes, where a format chunk has 16 to 1024"},
         {"a fmt chunk of 14 bytes", wave(chunk("fmt ", Bytes(fmt.begin() + 8, fmt.end() - 2)) + data),
          "its \"fmt \" chunk at byte 12 has 14 bytes, where a format chunk has 16 to 1024"},
         {"AIFF: an SSND offset of 6 bytes", offset_aiff, ""},
         {"AIFF: an SSND offset past its chunk", far_offset,
-         "the offset of its SSND chunk at byte " + std::to_string(ssnd - 4) + " (16777215 bytes) runs past the chunk's end"},
+         "the offset of its SSND chunk at byte " + std::to_string(ssnd - 4) +
+             " (16777215 bytes) runs past the chunk's end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -853,13 +944,13 @@ TEST(AudioFormats, FfmpegFloatW64PlaysAsFfmpegDecodesIt) {
 
 // A file whose samples the library would read otherwise than its format chunk names (as
 // libsndfile's own W64 reader took a float subformat for 32-bit integers) is refused with a
-// line, not played loud: a header that makes the library read 32-bit integers, where the
-// format chunk found named floats.
+// line, not played loud, and its descriptor closed: a header that makes the library read
+// 32-bit integers, where the format chunk found named floats.
 TEST(AudioFormats, SamplesTheLibraryReadsOtherwiseThanTheFormatChunkAreRefused) {
     const Folder folder;
     const Bytes fmt = Bytes{1, 0, 2, 0} + size32(44100) + size32(44100 * 8) + Bytes{8, 0, 32, 0};
-    const Bytes head = text("RIFF") + size32(4 + 24 + 8 + 800) + text("WAVE") + text("fmt ") + size32(16) + fmt +
-                       text("data") + size32(800);
+    const Bytes head = text("RIFF") + size32(4 + 24 + 8 + 800) + text("WAVE") + text("fmt ") + size32(16) +
+                       fmt + text("data") + size32(800);
     put_file(folder / "s.raw", Bytes(800, 0));
     FileOpenError refused;
     const int fd = file_read_open((folder / "s.raw").c_str(), &refused);
@@ -876,8 +967,10 @@ TEST(AudioFormats, SamplesTheLibraryReadsOtherwiseThanTheFormatChunkAreRefused) 
     SNDFILE* file = audio_open_wrapped(fd, found, info, source, reason);
     EXPECT_EQ(file, nullptr);
     EXPECT_EQ(source, nullptr);
-    EXPECT_EQ(reason, "a W64 file whose format chunk gives 32-bit float samples, which the decoder reads as 32-bit "
-                      "integer ones");
+    EXPECT_EQ(reason,
+              "a W64 file whose format chunk gives 32-bit float samples, which the decoder reads as 32-bit "
+              "integer ones");
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the refused file's descriptor is open";
     if (file) sf_close(file);
     audio_sound_source_free(source);
 }
@@ -895,24 +988,27 @@ TEST(AudioFormats, SoundsPast4GiBClaimTheirLengthAndPlayTheirEnd) {
     const Bytes tail(source.begin() + 44, source.end());
     ASSERT_EQ(tail.size(), 44100u * 4);
     const int64_t sound = int64_t{24400} * 44100 * 4;  // 24,400 s: past 4 GiB
-    const auto le64 = [](uint64_t v) { return size32(static_cast<uint32_t>(v)) + size32(static_cast<uint32_t>(v >> 32)); };
+    const auto le64 = [](uint64_t v) {
+        return size32(static_cast<uint32_t>(v)) + size32(static_cast<uint32_t>(v >> 32));
+    };
     const Bytes guid_tail = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
     const Bytes w64_fmt = text("fmt ") + guid_tail + le64(24 + 16) + fmt;
-    const Bytes w64_head = Bytes{'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0, 0} +
-                           le64(static_cast<uint64_t>(40 + w64_fmt.size() + 24 + sound)) + text("wave") + guid_tail +
-                           w64_fmt + text("data") + guid_tail + le64(static_cast<uint64_t>(24 + sound));
+    const Bytes w64_head =
+        Bytes{'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0, 0} +
+        le64(static_cast<uint64_t>(40 + w64_fmt.size() + 24 + sound)) + text("wave") + guid_tail + w64_fmt +
+        text("data") + guid_tail + le64(static_cast<uint64_t>(24 + sound));
     struct Case {
         const char* name;
         Bytes head;
     };
     const Case cases[] = {
         {"RF64", text("RF64") + size32(0xFFFFFFFF) + text("WAVE") + text("ds64") + size32(28) +
-                     le64(static_cast<uint64_t>(4 + 36 + 24 + 8 + sound)) + le64(static_cast<uint64_t>(sound)) +
-                     le64(static_cast<uint64_t>(sound / 4)) + size32(0) + text("fmt ") + size32(16) + fmt +
-                     text("data") + size32(0xFFFFFFFF)},
+                     le64(static_cast<uint64_t>(4 + 36 + 24 + 8 + sound)) +
+                     le64(static_cast<uint64_t>(sound)) + le64(static_cast<uint64_t>(sound / 4)) + size32(0) +
+                     text("fmt ") + size32(16) + fmt + text("data") + size32(0xFFFFFFFF)},
         {"W64", w64_head},
-        {"WAV of sizes all ones", text("RIFF") + size32(0xFFFFFFFF) + text("WAVE") + text("fmt ") + size32(16) + fmt +
-                                      text("data") + size32(0xFFFFFFFF)},
+        {"WAV of sizes all ones", text("RIFF") + size32(0xFFFFFFFF) + text("WAVE") + text("fmt ") +
+                                      size32(16) + fmt + text("data") + size32(0xFFFFFFFF)},
     };
     const int64_t frames = sound / 4;
     const double last_second = static_cast<double>(frames - 44100) / 44100;
@@ -943,15 +1039,18 @@ TEST(AudioFormats, SoundsPast4GiBClaimTheirLengthAndPlayTheirEnd) {
 // flac 1.4 makes of a 32-bit WAV) is refused with a line naming its sample size.
 TEST(AudioFormats, TaggedFilesPlayAndA32BitFlacIsRefusedByItsSampleSize) {
     const Folder folder;
-    ASSERT_TRUE(run(folder, sox_source(44100, 2, 16, 0.8, "s.wav") + " && " + sox_source(44100, 2, 32, 0.5, "w32.wav") +
-                                " && oggenc -Q s.wav -o s.ogg && oggdec -Q s.ogg -o ref.wav && opusenc --quiet s.wav s.opus"
-                                " && flac -s s.wav -o s.flac"
-                                " && flac -s w32.wav -o s32.flac && test \"$(metaflac --show-bps s32.flac)\" = 32"));
+    ASSERT_TRUE(
+        run(folder,
+            sox_source(44100, 2, 16, 0.8, "s.wav") + " && " + sox_source(44100, 2, 32, 0.5, "w32.wav") +
+                " && oggenc -Q s.wav -o s.ogg && oggdec -Q s.ogg -o ref.wav && opusenc --quiet s.wav s.opus"
+                " && flac -s s.wav -o s.flac"
+                " && flac -s w32.wav -o s32.flac && test \"$(metaflac --show-bps s32.flac)\" = 32"));
     // ID3v2.3 with padding, and ID3v2.4 with a footer (which its size leaves out).
-    const Bytes id3v23 = text("ID3") + Bytes{3, 0, 0, 0, 0, 0, 40} + text("TIT2") + Bytes{0, 0, 0, 8, 0, 0, 3} +
-                         text("A title") + Bytes(40 - 18, 0);
+    const Bytes id3v23 = text("ID3") + Bytes{3, 0, 0, 0, 0, 0, 40} + text("TIT2") +
+                         Bytes{0, 0, 0, 8, 0, 0, 3} + text("A title") + Bytes(40 - 18, 0);
     const Bytes frame = text("TIT2") + Bytes{0, 0, 0, 8, 0, 0, 3} + text("A title");
-    const Bytes id3v24 = text("ID3") + Bytes{4, 0, 0x10, 0, 0, 0, 18} + frame + text("3DI") + Bytes{4, 0, 0x10, 0, 0, 0, 18};
+    const Bytes id3v24 =
+        text("ID3") + Bytes{4, 0, 0x10, 0, 0, 0, 18} + frame + text("3DI") + Bytes{4, 0, 0x10, 0, 0, 0, 18};
     struct Plays {
         const char* name;
         const char* file;
@@ -978,8 +1077,9 @@ TEST(AudioFormats, TaggedFilesPlayAndA32BitFlacIsRefusedByItsSampleSize) {
         EXPECT_TRUE(played.ended);
         expect_as_ffmpeg(played, decoded, 1e-4f);
     }
-    const std::string bits = "a FLAC file of 32-bit samples; FLAC is read up to 24 bits a sample (convert it to "
-                             "24-bit FLAC or to WAV)";
+    const std::string bits =
+        "a FLAC file of 32-bit samples; FLAC is read up to 24 bits a sample (convert it to "
+        "24-bit FLAC or to WAV)";
     struct Refused {
         const char* name;
         Bytes bytes;
@@ -1002,7 +1102,7 @@ TEST(AudioFormats, TaggedFilesPlayAndA32BitFlacIsRefusedByItsSampleSize) {
 // frame, and the file plays as FFmpeg decodes the MP3 alone (FFmpeg itself looks for the LAME
 // tag's delay and padding only at the file's start, and plays them when other bytes come
 // first), up to a first frame that starts in the file's first 256 KiB. Files of no sound, and
-// files that are not played, are refused with a line saying why.
+// files that are not played, are refused with a line saying why, and leave no descriptor open.
 TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason) {
     const Folder folder;
     ASSERT_TRUE(run(folder, sox_source(44100, 2, 16, 1.5, "s.wav") + " && lame --quiet s.wav s.mp3"));
@@ -1035,9 +1135,21 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
         expect_as_ffmpeg(played, decoded, 1e-4f);
     }
     ASSERT_TRUE(run(folder, "flac -s --ogg s.wav -o f.oga && " + sox_source(48000, 10, 16, 0.5, "ten.wav") +
-                                " && opusenc --quiet ten.wav ten.opus"));
+                                " && opusenc --quiet ten.wav ten.opus"
+                                " && ffmpeg -nostdin -i s.wav -ar 8000 -ac 1 -c:a adpcm_g726 g726.wav"
+                                " && ffmpeg -nostdin -i s.wav -ar 96000 -c:a adpcm_yamaha yamaha.wav && " +
+                                sox_source(8000, 65, 16, 0.1, "many.wav") + " && sox s.wav s.aifc"));
     std::vector<unsigned char> far(256 * 1024, 0);
     far.insert(far.end(), mp3.begin(), mp3.end());
+    // sox's AIFF-C with its compression type renamed to MACE 3:1's, and sox's WAV with its format
+    // chunk renamed.
+    Bytes mace = file_bytes(folder / "s.aifc");
+    const size_t comm = find_tag(mace, "COMM");
+    ASSERT_GT(comm, 0u);
+    std::memcpy(mace.data() + comm + 4 + 18, "MAC3", 4);
+    Bytes unformatted = file_bytes(folder / "s.wav");
+    ASSERT_EQ(find_tag(unformatted, "fmt "), 16u);
+    unformatted[15] = 'x';
     struct Refused {
         const char* name;
         std::vector<unsigned char> bytes;
@@ -1053,6 +1165,21 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
          "Format not recognised: no MP3 frame starts in its first 256 KiB"},
         {"Opus of 10 channels", file_bytes(folder / "ten.opus"),
          "an Ogg Opus file of 10 channels; more than 8 are not played"},
+        // Codings the decoder lacks are named in the engine's words, not the library's.
+        {"G.726 ADPCM (FFmpeg)", file_bytes(folder / "g726.wav"),
+         "a WAV file of 1 channel of G.726 ADPCM sound, which the decoder does not read"},
+        {"Yamaha ADPCM at 96 kHz (FFmpeg, extensible)", file_bytes(folder / "yamaha.wav"),
+         "a WAV file of 2 channels of Yamaha ADPCM sound, which the decoder does not read"},
+        {"AIFF-C of MACE 3:1", mace,
+         "an AIFF-C file of 2 channels of sound compressed as \"MAC3\", which the decoder does not read"},
+        {"a WAV of no format chunk", unformatted, "its chunk list holds no \"fmt \" chunk"},
+        {"a WAV of 65 channels (sox)", file_bytes(folder / "many.wav"),
+         "too many channels (65; at most 64 are played)"},
+    };
+    // The descriptors open in this process.
+    const auto descriptors = [] {
+        const auto listing = std::filesystem::directory_iterator("/proc/self/fd");
+        return std::distance(begin(listing), end(listing));
     };
     ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
     for (const Refused& r : refused) {
@@ -1061,6 +1188,10 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
         EXPECT_EQ(audio_stream_create_file((folder / "x.mp3").c_str()), 0u);
         const std::string error = audio_last_error();
         EXPECT_TRUE(error.ends_with(": " + r.reason)) << error;
+        // Each refusal closes what it opened.
+        const auto open_before = descriptors();
+        for (int i = 0; i < 50; ++i) audio_stream_create_file((folder / "x.mp3").c_str());
+        EXPECT_EQ(descriptors(), open_before) << "after 50 refused opens";
     }
     audio_free();
 }
