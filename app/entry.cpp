@@ -337,10 +337,18 @@ int app_main(int argc, char** argv) {
     }
     if (config_in_force) ini_add_line(("%config=" + config).c_str());
     // What a killed run's saves left half-written beside their files (the files themselves
-    // stayed as they were) goes, in the folders the saves write to.
-    int stale = 0;
-    for (const auto& [folder, below] : save_folders()) stale += atomic_sweep_stale(folder, below);
+    // stayed as they were) goes, in the folders the saves write to; a state's picture whose
+    // state took its name before the kill takes its own.
+    int stale = 0, finished = 0;
+    for (const auto& [folder, below] : save_folders()) {
+        int done = 0;
+        stale += atomic_sweep_stale(folder, below, &done);
+        finished += done;
+    }
     if (stale > 0) log_printf("removed %d unfinished save file%s of an earlier run", stale, stale == 1 ? "" : "s");
+    if (finished > 0)
+        log_printf("finished %d state save%s of an earlier run: %s picture took its name", finished,
+                   finished == 1 ? "" : "s", finished == 1 ? "its" : "each");
     if (ini_from_file()) ini_dump();
     settle_resolution(shell_start);
     if (ini_has("gui_windowed")) {

@@ -193,8 +193,17 @@ int state_snap(const uint32_t* frame, const char* name) {
     Thumbnail thumb;
     thumbnail_open(thumb, frame, out, update);
     std::string chosen = file;
-    if (!atomic_write(out, text.data(), text.size()) ||
-        !(update ? atomic_commit(out) : data_save_new_commit(out, file.c_str(), true, &chosen, ".tga"))) {
+    bool saved = atomic_write(out, text.data(), text.size());
+    // The picture is tied to the state before the state's rename, so that a run killed between
+    // the two renames leaves a pair the next start makes whole, or the earlier pair.
+    if (saved && update) {
+        if (thumb.made) (void)atomic_tie(thumb.file, out, out.target, thumb.file.target, true);
+        saved = atomic_commit(out);
+    } else if (saved) {
+        saved = data_save_new_commit(out, file.c_str(), true, &chosen, ".tga", true,
+                                     thumb.made ? &thumb.file : nullptr);
+    }
+    if (!saved) {
         atomic_abort(out);
         atomic_abort(thumb.file);
         log_printf("ERROR (state_snap) >> can't write %s: %s", file.c_str(), atomic_reason(out).c_str());

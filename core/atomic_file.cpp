@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -672,29 +673,167 @@ long stale_pid(const std::string& name) {
     if (at == end || end - at > 9 || at < 3 || name[at - 1] != '.') return 0;
     return std::stol(name.substr(at, end - at));
 }
+
+// The part of `leaf` before its extension: all of it without one.
+std::string_view stem_of(std::string_view leaf) {
+    const size_t dot = leaf.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? leaf : leaf.substr(0, dot);
+}
+
+// What a tied file's name says: ".NAME.PID.INODE.EXT.new.tie" (".over.tie" where it replaces
+// the file at NAME), waiting for the file of NAME's stem with the extension EXT to be the
+// file INODE.
+struct Tie {
+    std::string name;   // the name the file takes
+    std::string first;  // the name the file it waits for takes
+    long pid = 0;
+    uint64_t inode = 0;
+    bool replace = false;
+};
+
+std::string tie_name(const std::string& name, const std::string& first, long pid, uint64_t inode,
+                     bool replace) {
+    return "." + name + "." + std::to_string(pid) + "." + std::to_string(inode) + "." +
+           first.substr(first.rfind('.') + 1) + (replace ? ".over.tie" : ".new.tie");
+}
+
+// The field after the last '.' of `rest`, which loses it and the '.'; "" when there is none.
+std::string_view last_field(std::string_view& rest) {
+    const size_t dot = rest.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    const std::string_view field = rest.substr(dot + 1);
+    rest = rest.substr(0, dot);
+    return field;
+}
+
+bool all_digits(std::string_view text, size_t most) {
+    if (text.empty() || text.size() > most) return false;
+    for (const char ch : text)
+        if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
+    return true;
+}
+
+std::optional<Tie> tie_of(const std::string& leaf) {
+    constexpr std::string_view tail = ".tie";
+    if (leaf.size() < 2 || leaf[0] != '.' || !leaf.ends_with(tail)) return std::nullopt;
+    std::string_view rest = std::string_view(leaf).substr(1, leaf.size() - 1 - tail.size());
+    const std::string_view mode = last_field(rest), ext = last_field(rest), inode = last_field(rest),
+                           pid = last_field(rest);
+    if ((mode != "new" && mode != "over") || ext.empty() || !all_digits(inode, 20) || !all_digits(pid, 9) ||
+        rest.empty())
+        return std::nullopt;
+    Tie tie;
+    tie.name = std::string(rest);
+    tie.first = std::string(stem_of(rest)) + "." + std::string(ext);
+    tie.pid = std::stol(std::string(pid));
+    tie.inode = std::stoull(std::string(inode));
+    tie.replace = mode == "over";
+    return tie;
+}
+
+bool process_gone(long pid) {
+    return pid > 0 && pid != static_cast<long>(getpid()) && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
+           errno == ESRCH;
+}
+
+struct SweepCounts {
+    int removed = 0;
+    int finished = 0;
+};
+
+// A tied file of a killed run in the folder `dir`: it takes its name when the file it waited
+// for stands at that one's name (that save took its name, so this half is due), else it goes.
+void settle_tie(int dir, const std::string& leaf, const Tie& tie, SweepCounts& counts) {
+    struct stat first {};
+    struct stat standing {};
+    const bool first_stands = atomic_file_calls.fstatat(dir, tie.first.c_str(), &first) == 0 &&
+                              S_ISREG(first.st_mode) && static_cast<uint64_t>(first.st_ino) == tie.inode;
+    if (first_stands) {
+        // Only a plain file of its own name is replaced, and only by a save that replaced it.
+        const bool taken = atomic_file_calls.fstatat(dir, tie.name.c_str(), &standing) == 0;
+        const bool moved =
+            tie.replace
+                ? (!taken || S_ISREG(standing.st_mode)) &&
+                      atomic_file_calls.renameat(dir, leaf.c_str(), dir, tie.name.c_str()) == 0
+                : !taken && atomic_file_calls.rename_new(dir, leaf.c_str(), dir, tie.name.c_str()) == 0;
+        if (moved) {
+            ++counts.finished;
+            return;
+        }
+    }
+    if (atomic_file_calls.unlinkat(dir, leaf.c_str()) == 0) ++counts.removed;
+}
+
+// The killed runs' files in the open folder `dir` (`path` names it), and with `below` in the
+// folders below it, each opened from the one above without following a link.
+void sweep_folder(int dir, const std::string& path, bool below, SweepCounts& counts) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code error;
+    // Listed through the descriptor's own name, so the names are those of the folder opened.
+    fs::directory_iterator it(file_fd_path(dir), error);
+    if (error) it = fs::directory_iterator(path, error);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (atomic_file_calls.fstatat(dir, name.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            if (!below) continue;
+            const int inner = open_folder_at(dir, name, true);
+            if (inner < 0) continue;
+            sweep_folder(inner, path + "/" + name, true, counts);
+            (void)atomic_file_calls.close(inner);
+            continue;
+        }
+        if (!S_ISREG(info.st_mode)) continue;
+        if (const std::optional<Tie> tie = tie_of(name)) {
+            if (process_gone(tie->pid)) settle_tie(dir, name, *tie, counts);
+            continue;
+        }
+        // A process of that number still running may be writing it: left alone.
+        if (process_gone(stale_pid(name)) && atomic_file_calls.unlinkat(dir, name.c_str()) == 0)
+            ++counts.removed;
+    }
+}
 }  // namespace
 
-int atomic_sweep_stale(const std::string& folder, bool below) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    int removed = 0;
-    const auto sweep = [&](const fs::directory_entry& entry) {
-        const long pid = stale_pid(entry.path().filename().string());
-        if (pid <= 0 || pid == static_cast<long>(getpid())) return;
-        std::error_code type_error;
-        if (!entry.is_regular_file(type_error) || entry.is_symlink(type_error)) return;
-        // A process of that number still running may be writing it: left alone.
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return;
-        if (::unlink(entry.path().c_str()) == 0) ++removed;
-    };
-    if (below) {
-        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
-             !error && it != end; it.increment(error))
-            sweep(*it);
-    } else {
-        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) sweep(*it);
+bool atomic_tie(AtomicFile& file, const AtomicFile& first, const std::string& first_path,
+                const std::string& path, bool replace) {
+    if (file.fd < 0 || file.temp.empty() || first.temp.empty()) return fail(file, EBADF);
+    if (file.error != 0) return false;
+    if (!in_checked_folder(first, first_path) || !in_checked_folder(file, path) ||
+        folder_of(path) != folder_of(first_path))
+        return fail(file, EXDEV);
+    const std::string leaf = leaf_of(path), first_leaf = leaf_of(first_path);
+    if (leaf.empty() || stem_of(leaf) != stem_of(first_leaf) || stem_of(first_leaf) == first_leaf)
+        return fail(file, EINVAL);
+    // A try of atomic_commit_new that found its name taken closed the file: its temporary
+    // file, made by this save, is looked at then.
+    struct stat info {};
+    if ((first.fd >= 0 ? ::fstat(first.fd, &info)
+                       : atomic_file_calls.fstatat(first.dir, leaf_of(first.temp).c_str(), &info)) != 0)
+        return fail(file, errno);
+    const std::string tie = tie_name(leaf, first_leaf, static_cast<long>(getpid()), info.st_ino, replace);
+    if (tie.size() > NAME_MAX)
+        return true;  // no name to tie by: the two take their names one after the other
+    // Whole on the disk before the first file's commit makes this one due.
+    if (atomic_file_calls.fsync(file.fd) != 0) return fail(file, errno);
+    if (atomic_file_calls.renameat(file.dir, leaf_of(file.temp).c_str(), file.dir, tie.c_str()) != 0)
+        return fail(file, errno);
+    file.temp = file.temp.substr(0, file.temp.size() - leaf_of(file.temp).size()) + tie;
+    return true;
+}
+
+int atomic_sweep_stale(const std::string& folder, bool below, int* finished) {
+    SweepCounts counts;
+    const int dir = open_folder_at(AT_FDCWD, folder);
+    if (dir >= 0) {
+        sweep_folder(dir, folder, below, counts);
+        (void)atomic_file_calls.close(dir);
     }
-    return removed;
+    if (finished) *finished = counts.finished;
+    return counts.removed;
 }
 
 namespace {

@@ -93,6 +93,22 @@ bool atomic_open_new(AtomicFile& file, const std::string& path, int mode = 0644)
 bool atomic_open_beside(AtomicFile& file, const AtomicFile& first, const std::string& name, bool replace,
                         int mode = 0644);
 
+// Ties `file`, a companion open beside `first` (atomic_open_beside) and written whole, to the
+// commit of `first`, so that the two are whole or absent after a run killed at any point: called
+// before each try of `first`'s commit, with `first_path` the name that try gives `first` and
+// `path` the one `file`'s commit gives it (a name of the same folder with the same stem: the
+// state "a.crs" and its picture "a.tga"); `replace` as that commit replaces a file or only takes
+// a free name. The bytes are synced and the temporary file renamed to a name of its own that
+// says what it waits for: `first`'s file, by its identity, standing at `first_path`. The commit
+// (atomic_commit or atomic_commit_new) then gives `file` its name as before, after `first`'s. A
+// run killed between the two leaves that name; the next start's atomic_sweep_stale gives the
+// file its name when `first`'s file stands, and drops it when `first`'s commit never came (an
+// update keeps its earlier pair). A name too long to carry all this (past the file system's 255
+// bytes) stays untied: the two then take their names one after the other. false (error set in
+// `file`) when the sync or the rename failed.
+bool atomic_tie(AtomicFile& file, const AtomicFile& first, const std::string& first_path,
+                const std::string& path, bool replace);
+
 // Gives the temporary file `mode` (less nothing: the umask is not applied), so that the file
 // has it from the moment it takes its name and no call by name follows. false (error set) when
 // there is no temporary file or the mode cannot be set.
@@ -180,8 +196,12 @@ void atomic_noted_reset_for_test();
 
 // Removes from `folder` (with `below`, from its subfolders too; links are not followed) the
 // temporary files a killed run of this writer left: only regular files of its own name pattern
-// (".NAME.PID.N.tmp") whose process is gone, never anything else. Returns how many went.
-int atomic_sweep_stale(const std::string& folder, bool below);
+// (".NAME.PID.N.tmp") whose process is gone, never anything else. A tied file of such a run
+// (atomic_tie) takes its name when the file it waited for stands at that one's name, as the
+// save would have given it (replacing only a plain file, and only for a save that replaced
+// one), and goes otherwise. Returns how many went; *finished (when given) how many took their
+// names. Every step is taken in the folder's descriptor.
+int atomic_sweep_stale(const std::string& folder, bool below, int* finished = nullptr);
 
 // Makes the folder `path` (mode less the umask): 0, or the error number (EEXIST when anything
 // already stands at the name: a folder, a file, a link, never followed to make one elsewhere).

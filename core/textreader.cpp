@@ -1,9 +1,7 @@
-// Line readers over memory, file descriptors and TextReader objects.
+// Line readers over memory and TextReader objects.
 #include "core/textreader.h"
 
-#include <cerrno>
 #include <limits>
-#include <unistd.h>
 
 #include "core/text.h"
 
@@ -11,8 +9,7 @@ namespace {
 constexpr char CR = 13;
 constexpr char LF = 10;
 
-// The byte rules shared by the memory and descriptor readers; `next` yields the next byte or
-// false at the end of the text.
+// The byte rules of a text's lines; `next` yields the next byte or false at the end of the text.
 template <typename NextByte>
 int read_line_by_rules(NextByte next, std::string& line, int line_size, bool trim) {
     const size_t keep = line_size < 2 ? 1 : static_cast<size_t>(line_size) - 1;
@@ -54,28 +51,6 @@ int read_text_line(std::string_view text, int32_t& position, std::string& line, 
         return true;
     };
     return read_line_by_rules(next, line, line_size, trim);
-}
-
-int read_handle_line(int file, std::string& line, int line_size, bool trim) {
-    // In blocks where the descriptor can give back what the line did not take (a file); one
-    // byte a read where it cannot (a pipe), so that the next read begins after the line.
-    const bool seekable = ::lseek(file, 0, SEEK_CUR) >= 0;
-    char block[4096];
-    size_t have = 0, used = 0;
-    auto next = [&](char& c) {
-        while (used == have) {
-            const ssize_t got = ::read(file, block, seekable ? sizeof block : 1);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;  // end of file or an error: either way the text has ended
-            have = static_cast<size_t>(got);
-            used = 0;
-        }
-        c = block[used++];
-        return true;
-    };
-    const int result = read_line_by_rules(next, line, line_size, trim);
-    if (used < have) (void)::lseek(file, -static_cast<off_t>(have - used), SEEK_CUR);
-    return result;
 }
 
 void text_reader_open_memory(TextReader& reader, std::vector<char>& text) {

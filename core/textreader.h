@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-// Byte that ends a text for read_text_line and read_handle_line (TextReader stores it).
+// Byte that ends a text for read_text_line (TextReader stores it).
 constexpr char TEXT_END_BYTE = 15;
 
 // Reads the next line of `text` from `position` (advanced past every byte taken) into `line`,
@@ -16,11 +16,6 @@ constexpr char TEXT_END_BYTE = 15;
 // when a line was read, 0 when none is left (line is then empty). Start with position 0 and
 // call until 0.
 int read_text_line(std::string_view text, int32_t& position, std::string& line, int line_size, bool trim);
-
-// The same rules over an open file descriptor, read in blocks (one byte a read where the
-// descriptor cannot seek back, a pipe); the file position afterwards is just past the line. A
-// read error ends the text like the end of the file.
-int read_handle_line(int file, std::string& line, int line_size, bool trim);
 
 // A reader with its own position over a whole text in memory (the per-module list files).
 // Only CR and LF are special here: byte 15 is returned as part of the line; nothing is trimmed.

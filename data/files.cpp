@@ -327,7 +327,7 @@ bool data_save_open_making(AtomicFile& file, const char* name, bool dat_prefix, 
 }
 
 bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, std::string* chosen_name,
-                          const char* partner_extension, bool sync) {
+                          const char* partner_extension, bool sync, AtomicFile* partner) {
     if (file.fd < 0) {
         if (file.error == 0) file.error = EBADF;
         return false;
@@ -348,6 +348,10 @@ bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, s
         if (partner_extension && (pack_taken(stem + partner_extension) ||
                                   atomic_taken(file, disk_path(stem + partner_extension, dat_prefix))))
             continue;
+        // The companion waits for this try's name: a run killed after the rename leaves it due.
+        if (partner && partner_extension && partner->fd >= 0 && partner->error == 0)
+            (void)atomic_tie(*partner, file, disk_path(chosen, dat_prefix),
+                             disk_path(stem + partner_extension, dat_prefix), false);
         if (atomic_commit_new(file, disk_path(chosen, dat_prefix), sync)) {
             if (chosen_name) *chosen_name = chosen;
             return true;

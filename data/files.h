@@ -102,11 +102,13 @@ std::string data_save_reason(const char* name, bool dat_prefix, int error);
 // with that extension is taken, so that a file and its companion take one number together. Two
 // saves of one name at once get two names. A failed write, sync or rename leaves nothing of the
 // save on disk (error set). The commit's *chosen_name is the name used, without "dat\"; `sync`
-// as atomic_commit_new.
+// as atomic_commit_new. A `partner` (the companion of the partner extension, open beside the
+// file and written whole) is tied to each try's name (atomic_tie), to take its own name by
+// atomic_commit_new once this commit is done; a failed tie is its error, not this save's.
 bool data_save_new_open(AtomicFile& file, const char* name, bool dat_prefix);
 bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix,
                           std::string* chosen_name = nullptr, const char* partner_extension = nullptr,
-                          bool sync = true);
+                          bool sync = true, AtomicFile* partner = nullptr);
 // The name data_save_new_commit would give a new file of `name` in the folder the open save
 // `file` checked (the same folder part), as things stand now: `name` or its first free numbered
 // name, passing over pack entries and anything on disk there. "" for a refused name or none free.

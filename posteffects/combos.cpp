@@ -1,26 +1,31 @@
 // Combo slots, the combo files, the overlay picture list and the per-channel combo sequencer.
 #include "posteffects/combos.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/dirlist.h"
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "core/slots.h"
-#include "core/dirlist.h"
 #include "core/text.h"
 #include "core/textreader.h"
+#include "data/datapack.h"
 #include "data/files.h"
 #include "data/picture.h"
 #include "gfx/fonts/fonts.h"
-#include "gfx/picture.h"
 #include "gfx/image_cache.h"
+#include "gfx/picture.h"
+#include "platform/paths.h"
 #include "posteffects/module.h"
 
 ComboSlot combo_slots[COMBO_SLOTS];
@@ -78,21 +83,54 @@ bool plain_file_name(const std::string& name) {
     return name.find_first_of("/\\:") == std::string::npos;
 }
 
-// The text of the combo file open as `fd`, read in blocks up to its end or its end byte (where
-// a pack entry's text ends: its handle reads on past it); false once it passes COMBO_FILE_MAX.
-// A read error ends the text, as the end of the file does.
-bool read_combo_text(int fd, std::string& text) {
+// The bytes of the combo file `path` open as `fd`, or false with *refusal saying why it is no
+// combo: a file larger than any combo (its size taken before any byte is read: a pack entry's
+// stored size, else the open file's), or one holding a control byte that no combo's text has
+// (a combo is lines of text; tabs, the end byte, where a text ends for the line reader, and an
+// old editor's end of file are taken). A read error ends the bytes, as the end of the file does.
+bool read_combo_bytes(int fd, const std::string& path, std::string& text, std::string& refusal) {
     text.clear();
-    char block[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return true;
-        const void* end = std::memchr(block, TEXT_END_BYTE, static_cast<size_t>(got));
-        text.append(block, end ? static_cast<size_t>(static_cast<const char*>(end) - block) : static_cast<size_t>(got));
-        if (text.size() > COMBO_FILE_MAX) return false;
-        if (end) return true;
+    const std::string lower = path_lower(path);
+    const bool entry = datapack_entry_offset(lower.c_str()) != 0;  // the handle reads on past it
+    int64_t size = entry ? datapack_entry_size(lower.c_str()) : -1;
+    struct stat info {};
+    if (!entry && ::fstat(fd, &info) == 0) size = info.st_size;
+    const std::string larger =
+        "larger than any combo file (over " + std::to_string(COMBO_FILE_MAX) + " bytes)";
+    if (size < 0) {
+        refusal = "its size cannot be read";
+        return false;
     }
+    if (static_cast<uint64_t>(size) > COMBO_FILE_MAX) {
+        refusal = larger;
+        return false;
+    }
+    // A disk file is read to its end, which a file growing meanwhile may put past the bound.
+    const size_t most = entry ? static_cast<size_t>(size) : COMBO_FILE_MAX + 1;
+    char block[16384];
+    while (text.size() < most) {
+        const ssize_t got = ::read(fd, block, std::min(sizeof block, most - text.size()));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(block, static_cast<size_t>(got));
+    }
+    if (text.size() > COMBO_FILE_MAX) {
+        refusal = larger;
+        return false;
+    }
+    for (size_t at = 0; at < text.size(); ++at) {
+        const unsigned char byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r' || byte == TEXT_END_BYTE ||
+            byte == 0x1A)
+            continue;
+        char why[96];
+        std::snprintf(why, sizeof why, "no combo's text (a control byte 0x%02X at byte %zu)", byte, at);
+        refusal = why;
+        return false;
+    }
+    // The end byte ends the text, the lines after it unread.
+    if (const size_t end = text.find(TEXT_END_BYTE); end != std::string::npos) text.resize(end);
+    return true;
 }
 
 PosteffectParams& channel_set(int channel) { return posteffect_set(channel); }
@@ -140,12 +178,11 @@ void combos_load() {
             log_printf("> error loading %.100s combo", path.c_str());
             continue;
         }
-        std::string text;
-        const bool whole = read_combo_text(fd, text);
+        std::string text, refusal;
+        const bool taken = read_combo_bytes(fd, path, text, refusal);
         close(fd);
-        if (!whole) {
-            log_printf("> combo %.100s refused: larger than any combo file (over %zu bytes)", path.c_str(),
-                       COMBO_FILE_MAX);
+        if (!taken) {
+            log_printf("> combo %.100s refused: %s", path.c_str(), refusal.c_str());
             continue;
         }
         std::string name, description, icon;

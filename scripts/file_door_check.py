@@ -164,7 +164,8 @@ EXCEPTIONS = {
         },
         "real_renameat(int, const char*, int, const char*)": {
             "rename": "the writer's commit: the finished temporary file takes its name in the folder it was "
-                      "made in",
+                      "made in (a file tied to another's commit its waiting name first, at the next start "
+                      "its own when a killed run left it due)",
         },
         "real_rename_new(int, const char*, int, const char*)": {
             "rename": "the commit of a new file, which never replaces one standing",
@@ -175,11 +176,8 @@ EXCEPTIONS = {
             "link": "a setup backup's second name, in the folder the save opened",
         },
         "real_unlinkat(int, const char*)": {
-            "unlink": "the writer's own temporary files and a removal its callers ask of it by a checked "
-                      "name",
-        },
-        "atomic_sweep_stale(const std::string&, bool)": {
-            "unlink": "the stale temporary files of the writer's own pattern that a killed run left",
+            "unlink": "the writer's own temporary files (a killed run's at the next start, in the folder's "
+                      "descriptor) and a removal its callers ask of it by a checked name",
         },
         "real_mkdirat(int, const char*, mode_t)": {
             "mkdir": "the file layer's folders: a folder is made only where nothing stands, in the "

@@ -2,14 +2,15 @@
 // stays as it was, nothing empty or cut is left, the log names the reason and claims no
 // success, a headless run ends with exit code 1, and a killed run keeps its session record.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -249,6 +250,15 @@ TEST(SavesBinaryTest, TheNextStartRemovesAKilledRunsUnfinishedSaveFilesAndNothin
                                            sink_folder + "/.show.avi.tmp"};
     for (const std::string& file : stale) ASSERT_TRUE(SmallMount::write_file(file, "half a save"));
     for (const std::string& file : kept) ASSERT_TRUE(SmallMount::write_file(file, "someone's own"));
+    // A state's picture tied to its state's commit: due where that state took its name, one
+    // more unfinished file where it did not.
+    const std::string states = run_folder + "/dat/state.tesbrak/";
+    ASSERT_TRUE(SmallMount::write_file(states + "velm-killed.crs", "a state"));
+    struct stat state {};
+    ASSERT_EQ(::stat((states + "velm-killed.crs").c_str(), &state), 0);
+    const std::string tie = "." + dead + "." + std::to_string(state.st_ino) + ".crs.new.tie";
+    ASSERT_TRUE(SmallMount::write_file(states + ".velm-killed.tga" + tie, "its picture"));
+    ASSERT_TRUE(SmallMount::write_file(states + ".velm-lost.tga" + tie, "a picture without its state"));
     const std::string lock = fresh_lock();
     const std::string errors = lock + ".stderr";
     const int code = run_velmora_binary({.env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=3", "VELMORA_STEP_MS=40",
@@ -257,8 +267,17 @@ TEST(SavesBinaryTest, TheNextStartRemovesAKilledRunsUnfinishedSaveFilesAndNothin
                                          .errors = errors, .limit = std::chrono::seconds(120)});
     const std::string log = read_file_bytes(errors);
     EXPECT_EQ(code, 0) << log;
-    EXPECT_NE(log.find("removed 4 unfinished save files of an earlier run"), std::string::npos) << log;
+    EXPECT_NE(log.find("removed 5 unfinished save files of an earlier run"), std::string::npos) << log;
+    EXPECT_NE(log.find("finished 1 state save of an earlier run: its picture took its name"),
+              std::string::npos)
+        << log;
     for (const std::string& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_EQ(read_file_bytes(states + "velm-killed.tga"), "its picture");
+    EXPECT_FALSE(fs::exists(states + ".velm-killed.tga" + tie));
+    EXPECT_FALSE(fs::exists(states + ".velm-lost.tga" + tie));
+    EXPECT_FALSE(fs::exists(states + "velm-lost.tga"));
+    fs::remove(states + "velm-killed.crs");
+    fs::remove(states + "velm-killed.tga");
     for (const std::string& file : kept) {
         EXPECT_EQ(read_file_bytes(file), "someone's own") << file;
         fs::remove(file);

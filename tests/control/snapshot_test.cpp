@@ -1,15 +1,18 @@
 // State snapshots: what a running engine writes is a state script that, inserted again,
 // rebuilds the same state, so a second snapshot is the same text.
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control/commands.h"
@@ -426,5 +429,141 @@ TEST_F(Snapshot, AStateInAFolderThatCannotBeReadIsSavedWithItsPicture) {
     EXPECT_EQ(fs::path(files[0]).extension(), ".crs");
     EXPECT_EQ(fs::path(files[1]), fs::path(files[0]).replace_extension(".tga"));
     EXPECT_EQ(fs::file_size(states + "/" + files[1]), 18u + 40 * 40 * 3);
+}
+}  // namespace
+
+namespace {
+// Where a child process running a state save stops to be killed: at the state's rename, before
+// or after it took place.
+bool kill_after_rename = false;
+bool first_name_taken = false;  // another program's empty file takes the state's first name just before it
+int kill_signal = -1;           // the pipe the child says it stands there on
+
+void stand_to_be_killed() {
+    (void)!::write(kill_signal, "k", 1);
+    for (;;) ::pause();
+}
+int killed_renameat(int from_dir, const char* from, int to_dir, const char* to) {
+    if (!std::string_view(to).ends_with(".crs"))
+        return atomic_file_real_calls.renameat(from_dir, from, to_dir, to);
+    if (!kill_after_rename) stand_to_be_killed();
+    const int result = atomic_file_real_calls.renameat(from_dir, from, to_dir, to);
+    stand_to_be_killed();
+    return result;
+}
+int killed_rename_new(int from_dir, const char* from, int to_dir, const char* to) {
+    if (!std::string_view(to).ends_with(".crs"))
+        return atomic_file_real_calls.rename_new(from_dir, from, to_dir, to);
+    if (first_name_taken) {
+        first_name_taken = false;
+        const int other = ::openat(to_dir, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (other >= 0) ::close(other);
+        return atomic_file_real_calls.rename_new(from_dir, from, to_dir, to);
+    }
+    if (!kill_after_rename) stand_to_be_killed();
+    const int result = atomic_file_real_calls.rename_new(from_dir, from, to_dir, to);
+    stand_to_be_killed();
+    return result;
+}
+
+// Runs `save` in a child process that is killed (SIGKILL) at the state's rename; false when the
+// child never came there.
+template <typename Save>
+bool save_killed_at_rename(bool after, bool taken, Save save) {
+    int ends[2];
+    if (::pipe(ends) != 0) return false;
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        ::close(ends[0]);
+        kill_signal = ends[1];
+        kill_after_rename = after;
+        first_name_taken = taken;
+        atomic_file_calls.renameat = killed_renameat;
+        atomic_file_calls.rename_new = killed_rename_new;
+        save();
+        ::_exit(3);  // the save ended without its state's rename
+    }
+    ::close(ends[1]);
+    char said = 0;
+    const bool there = ::read(ends[0], &said, 1) == 1 && said == 'k';
+    ::close(ends[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return there && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+std::map<std::string, std::vector<uint8_t>> folder_files(const std::filesystem::path& folder) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = read_bytes(entry.path().string());
+    return files;
+}
+
+// A run killed at the state's rename, before it or after it, then the next start's sweep of
+// "dat/": the state and its picture are both there, whole, or neither (an update: the earlier
+// pair), and nothing of the save is left beside them.
+TEST_F(Snapshot, AStateSaveKilledAtTheStatesRenameLeavesItsPairWholeOrAbsentAfterTheNextStart) {
+    namespace fs = std::filesystem;
+    ASSERT_EQ(state_snap(frame_output, "state/reference.crs"), 1);
+    const std::vector<uint8_t> state = read_bytes(folder.file("dat/state/reference.crs"));
+    const std::vector<uint8_t> picture = read_bytes(folder.file("dat/state/reference.tga"));
+    ASSERT_EQ(picture.size(), 18u + 40 * 40 * 3);
+    const std::vector<uint8_t> old_state = {'o', 'l', 'd', '\r', '\n'}, old_picture = {'o', 'l', 'd'};
+    const fs::path states = folder.path() / "dat" / "killed";
+    engine_folders.state_dir = "killed";
+    const struct {
+        const char* what;
+        bool update;
+        bool after;
+        bool taken;  // the state's first name is taken at its rename: the pair takes the next number
+        bool whole;  // the new pair stands, else the earlier one (none for a new state)
+    } cases[] = {
+        {"a new state, killed once its state took its name", false, true, false, true},
+        {"a new state, killed before its state took its name", false, false, false, false},
+        {"a new state under the next number, killed once it took that", false, true, true, true},
+        {"an update, killed once its state took its name", true, true, false, true},
+        {"an update, killed before its state took its name", true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(states);
+        fs::create_directories(states);
+        if (c.update) {
+            write_bytes((states / "mine.crs").string(), old_state);
+            write_bytes((states / "mine.tga").string(), old_picture);
+        }
+        ASSERT_TRUE(save_killed_at_rename(
+            c.after, c.taken, [&] { state_snap(frame_output, c.update ? "killed/mine.crs" : nullptr); }));
+        int finished = -1;
+        atomic_sweep_stale(folder.file("dat"), true, &finished);
+        EXPECT_EQ(finished, c.whole ? 1 : 0);
+        const std::map<std::string, std::vector<uint8_t>> files = folder_files(states);
+        std::vector<std::string> names;  // the other program's empty file aside
+        for (const auto& [name, bytes] : files)
+            if (!bytes.empty()) names.push_back(name);
+        EXPECT_EQ(files.size(), names.size() + (c.taken ? 1 : 0));
+        if (!c.whole && !c.update) {
+            EXPECT_EQ(names, std::vector<std::string>{});
+            continue;
+        }
+        if (names.size() != 2) {
+            ADD_FAILURE() << testing::PrintToString(names);
+            continue;
+        }
+        const std::string stem = fs::path(names[0]).stem().string();
+        EXPECT_EQ(names[0], stem + ".crs");
+        EXPECT_EQ(names[1], stem + ".tga");
+        if (c.update) {
+            EXPECT_EQ(stem, "mine");
+        }
+        if (c.taken) {
+            EXPECT_TRUE(stem.ends_with("001")) << stem;
+        }
+        EXPECT_EQ(files.at(names[0]), c.whole ? state : old_state);
+        EXPECT_EQ(files.at(names[1]), c.whole ? picture : old_picture);
+    }
+    engine_folders.state_dir = "state";
 }
 }  // namespace

@@ -211,6 +211,103 @@ TEST_F(AtomicFileTest, AKilledRunsTemporaryFilesAreSweptAndNothingElse) {
 }
 
 namespace {
+// A run that ended (as a killed one does, nothing cleaned up) with "a.tga" tied to the commit
+// of "a.crs", after that commit or before it.
+void end_run_with_a_tie(const fs::path& root, bool replace, bool first_committed) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        AtomicFile first, picture;
+        const std::string state = (root / "a.crs").string(), path = (root / "a.tga").string();
+        const bool ok =
+            (replace ? atomic_open(first, state) : atomic_open_new(first, state)) &&
+            atomic_write(first, "new state", 9) && atomic_open_beside(picture, first, "a.tga", replace) &&
+            atomic_write(picture, "new picture", 11) && atomic_tie(picture, first, state, path, replace) &&
+            (!first_committed || (replace ? atomic_commit(first) : atomic_commit_new(first, state)));
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run did not come to its end";
+}
+
+std::vector<std::string> hidden_files(const fs::path& root) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root))
+        if (entry.path().filename().string()[0] == '.') names.push_back(entry.path().filename().string());
+    return names;
+}
+}  // namespace
+
+// A file tied to another's commit (a state's picture) that a run ended before its own commit
+// left: the next sweep gives it its name when the file it waited for stands, as the save would
+// have given it, and drops it otherwise; what stands at its name stays unless the save would
+// have replaced it.
+TEST_F(AtomicFileTest, ATiedFileOfAKilledRunTakesItsNameOnlyWhenTheFileItWaitedForStands) {
+    const struct {
+        const char* what;
+        bool replace;         // an update of a pair that stood
+        bool committed;       // "a.crs" took its name before the end
+        const char* meddle;   // done after the end: "plant" a file at a.tga, "link" there, "edit" a.crs
+        const char* state;    // "a.crs" afterwards, "" for none
+        const char* picture;  // "a.tga" afterwards, "" for none, "link" for the link
+        int finished;
+    } cases[] = {
+        {"a new pair, the state committed", false, true, "", "new state", "new picture", 1},
+        {"a new pair, the state not committed", false, false, "", "", "", 0},
+        {"an update, the state committed", true, true, "", "new state", "new picture", 1},
+        {"an update, the state not committed", true, false, "", "old state", "old picture", 0},
+        {"a new pair, a file put at the picture's name since", false, true, "plant", "new state", "theirs",
+         0},
+        {"an update, a link put at the picture's name since", true, true, "link", "new state", "link", 0},
+        {"a new pair, the state replaced by an edited one since", false, true, "edit", "edited", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"a.crs", "a.tga"}) fs::remove(root / name);
+        if (c.replace) {
+            std::ofstream(root / "a.crs", std::ios::binary) << "old state";
+            std::ofstream(root / "a.tga", std::ios::binary) << "old picture";
+        }
+        end_run_with_a_tie(root, c.replace, c.committed);
+        const std::string meddle = c.meddle;
+        if (meddle == "plant") std::ofstream(root / "a.tga", std::ios::binary) << "theirs";
+        if (meddle == "link") {
+            fs::remove(root / "a.tga");
+            fs::create_symlink(root / "save.txt", root / "a.tga");
+        }
+        if (meddle == "edit") {  // as an editor saves: a new file renamed over the old one
+            std::ofstream(root / "edited", std::ios::binary) << "edited";
+            fs::rename(root / "edited", root / "a.crs");
+        }
+        int finished = -1;
+        atomic_sweep_stale(root.string(), false, &finished);
+        EXPECT_EQ(finished, c.finished);
+        EXPECT_EQ(hidden_files(root), std::vector<std::string>{});
+        EXPECT_EQ(fs::exists(root / "a.crs") ? read_text(root / "a.crs") : "", c.state);
+        const std::string picture = fs::is_symlink(root / "a.tga") ? "link"
+                                    : fs::exists(root / "a.tga")   ? read_text(root / "a.tga")
+                                                                   : "";
+        EXPECT_EQ(picture, c.picture);
+        fs::remove(root / "a.tga");
+    }
+    EXPECT_EQ(read_text(target), "old contents");
+
+    // A tie of a run still going (this one) is left for it.
+    AtomicFile first, picture;
+    const std::string state = (root / "b.crs").string();
+    ASSERT_TRUE(atomic_open_new(first, state) && atomic_write(first, "s", 1) &&
+                atomic_open_beside(picture, first, "b.tga", false) && atomic_write(picture, "p", 1) &&
+                atomic_tie(picture, first, state, (root / "b.tga").string(), false) &&
+                atomic_commit_new(first, state));
+    EXPECT_EQ(hidden_files(root).size(), 1u);
+    atomic_sweep_stale(root.string(), false);
+    EXPECT_EQ(hidden_files(root).size(), 1u);
+    ASSERT_TRUE(atomic_commit_new(picture, (root / "b.tga").string()));
+    EXPECT_EQ(read_text(root / "b.tga"), "p");
+    EXPECT_EQ(hidden_files(root), std::vector<std::string>{});
+}
+
+namespace {
 // A killed run's temporary file, longer than the save, standing at the very name the save's
 // temporary file is about to take (a run of the same process number, as after a restart): put
 // there just before the writer's create of it.

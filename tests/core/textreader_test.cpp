@@ -1,12 +1,11 @@
 // Line readers: which bytes end a line, which are dropped, and how long lines come back.
+#include "core/textreader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
-
-#include "core/textreader.h"
 
 namespace {
 
@@ -54,64 +53,9 @@ Lines read_all_from_memory(const std::string& text, int line_size, bool trim) {
     return got;
 }
 
-Lines read_all_from_handle(const std::string& text, int line_size, bool trim) {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    EXPECT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ::close(fds[1]);
-    Lines got;
-    std::string line = "junk";
-    for (int guard = 0; guard < 1000; ++guard) {
-        const int result = read_handle_line(fds[0], line, line_size, trim);
-        got.emplace_back(result, line);
-        if (!result) break;
-    }
-    ::close(fds[0]);
-    return got;
-}
-
 TEST(ReadTextLine, ByteRules) {
     for (const LineCase& c : line_cases())
         EXPECT_EQ(read_all_from_memory(c.text, c.line_size, c.trim), c.expected) << c.what;
-}
-
-// Over a file, read in blocks: the same lines, and after each the descriptor stands where the
-// memory reader's position does, so that a caller reading on begins right after the line.
-Lines read_all_from_file(const std::string& text, int line_size, bool trim) {
-    char name[] = "/tmp/velmora_textreader_XXXXXX";
-    const int fd = ::mkstemp(name);
-    EXPECT_GE(fd, 0);
-    ::unlink(name);
-    EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    EXPECT_EQ(::lseek(fd, 0, SEEK_SET), 0);
-    Lines got;
-    std::string line = "junk", same;
-    int32_t position = 0;
-    for (int guard = 0; guard < 100000; ++guard) {
-        const int result = read_handle_line(fd, line, line_size, trim);
-        got.emplace_back(result, line);
-        (void)read_text_line(text, position, same, line_size, trim);
-        EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), position) << "after line " << guard;
-        if (!result) break;
-    }
-    ::close(fd);
-    return got;
-}
-
-TEST(ReadHandleLine, SameRulesOverAFileDescriptor) {
-    for (const LineCase& c : line_cases()) {
-        EXPECT_EQ(read_all_from_handle(c.text, c.line_size, c.trim), c.expected) << c.what << ", a pipe";
-        EXPECT_EQ(read_all_from_file(c.text, c.line_size, c.trim), c.expected) << c.what << ", a file";
-    }
-    // Lines across the reader's blocks.
-    std::string text;
-    Lines expected;
-    for (int n = 0; n < 2000; ++n) {
-        text += "line " + std::to_string(n) + "\r\n";
-        expected.emplace_back(1, "line " + std::to_string(n));
-    }
-    expected.emplace_back(0, "");
-    EXPECT_EQ(read_all_from_file(text, 128, false), expected);
 }
 
 TEST(ReadTextLine, PositionsOutsideTheTextReadNothing) {
@@ -126,12 +70,6 @@ TEST(ReadTextLine, PositionsOutsideTheTextReadNothing) {
     EXPECT_EQ(read_text_line(std::string_view("ab\ncd", 2), position, line, 128, false), 1);
     EXPECT_EQ(line, "ab");
     EXPECT_EQ(read_text_line(std::string_view("ab\ncd", 2), position, line, 128, false), 0);
-}
-
-TEST(ReadHandleLine, ABadHandleEndsTheText) {
-    std::string line = "junk";
-    EXPECT_EQ(read_handle_line(-1, line, 128, true), 0);
-    EXPECT_EQ(line, "");
 }
 
 TEST(TextReader, KeepsByte15AndDropsOnlyCrAndLf) {

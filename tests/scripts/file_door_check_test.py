@@ -250,9 +250,7 @@ class FileDoorCheck(unittest.TestCase):
                                     "    if (::renameat2(d, a, e, b, 0) == 0) return 0;\n"
                                     "    if (::linkat(d, a, e, b, 0) != 0) return -1;\n    (void)::unlinkat(d, a, 0);\n}\n"
                                     "int real_mkdirat(int d, const char* p, mode_t mode) {\n"
-                                    "    return ::mkdirat(d, p, mode);\n}\n"
-                                    "int atomic_sweep_stale(const std::string& folder, bool below) {\n"
-                                    "    if (::unlink(entry.path().c_str()) == 0) ++removed;\n}\n",
+                                    "    return ::mkdirat(d, p, mode);\n}\n",
             "data/files.cpp": "int delete_data_file(const char* name, bool dat_prefix) { return unlink(p); }\n"
                               "int set_data_file_mode(const char* name, int m) {\n"
                               "    return ::chmod(file_fd_path(fd).c_str(), m);\n}\n",
