@@ -77,9 +77,14 @@ int32_t ParticleShare::height() const {
 
 namespace {
 // This context's copy of a program of the scene's shaders (the second 0 for a step program),
-// linked again when they change.
-uint32_t own_program(uint32_t first, uint32_t second, uint32_t& program, uint32_t (&linked_from)[2]) {
+// linked again when they change. A link takes `building` first, one context at a time: a link
+// that finds no such program in the driver's cache compiles the shared shaders again in place
+// when their compile was put off (the driver had seen their text before), unguarded against
+// another context's doing the same. The caller may keep `building` over the program's first use.
+uint32_t own_program(uint32_t first, uint32_t second, uint32_t& program, uint32_t (&linked_from)[2],
+                     std::unique_lock<std::mutex>& building) {
     if (program && linked_from[0] == first && linked_from[1] == second) return program;
+    building.lock();
     if (program) glDeleteProgram(program);
     program = glCreateProgram();
     glAttachShader(program, first);
@@ -135,7 +140,8 @@ void particle_step_rows(uint32_t program, int32_t grid_width, int32_t first_row,
     glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
     glDispatchCompute(static_cast<GLuint>(grid_width / 16), static_cast<GLuint>(rows / 16), 1);
     // The draw reads the buffer as vertices and the images as textures: those barriers too.
-    glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT | GL_TEXTURE_FETCH_BARRIER_BIT);
+    glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT |
+                    GL_TEXTURE_FETCH_BARRIER_BIT);
 }
 
 namespace {
@@ -204,14 +210,17 @@ void ParticleShare::run(Worker& worker, int32_t index) {
         if (bound && job.step_shader && end > first) {
             // A context's first step with a program builds the driver's form of it, which the
             // driver does not guard against the other contexts' doing the same: one at a time.
-            const bool first_of_program = !worker.step_program || worker.step_linked_from[0] != job.step_shader;
-            std::unique_lock<std::mutex> building(step_build_lock_, std::defer_lock);
-            if (first_of_program) building.lock();
-            const uint32_t step = own_program(job.step_shader, 0, worker.step_program, worker.step_linked_from);
+            std::unique_lock<std::mutex> building(build_lock_, std::defer_lock);
+            const uint32_t step =
+                own_program(job.step_shader, 0, worker.step_program, worker.step_linked_from, building);
             stepped = step && step_run(job, step, first, end);
         }
-        const uint32_t program =
-            bound ? own_program(job.vertex_shader, job.fragment_shader, worker.program, worker.linked_from) : 0;
+        uint32_t program = 0;
+        if (bound) {
+            std::unique_lock<std::mutex> building(build_lock_, std::defer_lock);
+            program = own_program(job.vertex_shader, job.fragment_shader, worker.program, worker.linked_from,
+                                  building);
+        }
         bool ok = program && (!job.step_shader || end <= first || stepped) &&
                   draw_run(job, program, first, end, worker.gl.width, worker.gl.height, worker.colour.data(),
                            worker.depth.data());

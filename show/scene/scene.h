@@ -159,8 +159,9 @@ private:
     // Counts the contexts that have read back this frame, so each can merge its band of rows
     // once all have; guarded by read_lock_.
     std::mutex read_lock_;
-    // Held by a context while it links and first runs its copy of the step program.
-    std::mutex step_build_lock_;
+    // Held by a context while it links its copy of a program, and on through the first run of
+    // its copy of the step program.
+    std::mutex build_lock_;
     std::condition_variable read_wake_;
     int32_t read_back_ = 0, read_failed_ = 0;
     uint64_t frame_ = 0;  // frames handed out, guarded by read_lock_
