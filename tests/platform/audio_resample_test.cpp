@@ -280,8 +280,8 @@ void expect_as_reference(const std::vector<float>& played, size_t first, const s
 
 // A 48 kHz sound (a tone, a click at 0.4 s, its last 50 ms at a level of 0.5) keeps its time:
 // it plays as FFmpeg's decode resampled by soxr, the click on its own frame, from its first
-// frame, after a seek and after a loop's wrap (each a run of the resampler begun anew); its
-// last frames keep their level and its length is its own, silence after it.
+// frame and after a seek; looped, its start follows its end as in FFmpeg's soxr of the sound
+// twice over; its last frames keep their level and its length is its own, silence after it.
 TEST(AudioResample, AResampledSoundKeepsItsTimeItsLastFramesAndItsLength) {
     const Folder folder;
     std::vector<float> samples(24000, 0.0f);
@@ -317,10 +317,14 @@ TEST(AudioResample, AResampledSoundKeepsItsTimeItsLastFramesAndItsLength) {
     }
     {
         SCOPED_TRACE("a loop's wrap");
+        std::vector<float> twice = samples;
+        twice.insert(twice.end(), samples.begin(), samples.end());
+        write_float_wav(folder / "twice.wav", 48000, twice);
+        const std::vector<float> repeated = ffmpeg_resampled(folder, "twice.wav", {AUDIO_FREQUENCY});
         const Played looped = play(folder / "s.wav", 22050 + 3000, 0, true);
         EXPECT_FALSE(looped.ended);
         EXPECT_NEAR(looped.seconds, 3000.0 / AUDIO_FREQUENCY, 1e-9);
-        expect_as_reference(looped.frames, 22050, reference, 0, 3000, tolerance);
+        expect_as_reference(looped.frames, 22050 - 200, repeated, 22050 - 200, 3200, tolerance);
     }
 }
 
@@ -360,6 +364,7 @@ TEST(AudioResample, APartThatLandsAtAnotherRatePlaysFromItsFirstDecodedFrame) {
         SCOPED_TRACE(c.name);
         // A second into the part at the reader's rate: the walk's frame 48000.
         AudioPart part{walked, -1, -1, reader, {}, walked, {}};
+        AudioResampler resampler;
         int64_t decoded = walked;
         const auto tone = [&](int64_t frame) {
             return static_cast<float>(
@@ -374,7 +379,7 @@ TEST(AudioResample, APartThatLandsAtAnotherRatePlaysFromItsFirstDecodedFrame) {
             return true;
         };
         std::vector<float> out(2 * 8000);
-        ASSERT_EQ(audio_part_read(part, reader, out.data(), 8000, fetch), 8000);
+        ASSERT_EQ(audio_part_read(part, resampler, reader, out.data(), 8000, fetch), 8000);
         // Through the resampler frame j lies j output frames after the part's frame for the
         // reader's, or after the first decoded frame where that lies before it (the resampler
         // begins there with nothing before it, so its first frames rise to the sound); as
