@@ -1,8 +1,10 @@
 // Sounds at another rate than the output's, played through the mix on the manual device: a
 // tone keeps its level and nothing else sounds (aliases, images) through 20 kHz, measured by
 // FFTW on the played frames; the sound keeps its time and its last frames, at its end, a seek
-// and a loop's wrap, against FFmpeg's decode resampled by soxr; and a part whose decoder lands
-// at another rate than a seek placed it by plays from its first decoded frame.
+// and a loop's wrap, against FFmpeg's decode resampled by soxr; a looped piece goes on as
+// FFmpeg's soxr of it repeated, and a run begun after another (a seek, a restart) plays as one
+// from the sound's start; and a part whose decoder lands at another rate than a seek placed it
+// by plays from its first decoded frame.
 #include <fftw3.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <numbers>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -345,6 +349,136 @@ TEST(AudioResample, A48kHzMp3PlaysToItsDecodersEndAsFfmpegDecodesIt) {
     expect_as_reference(played.frames, 0, reference, 0, frames - 200, 2e-3f);
     const auto end = static_cast<size_t>(std::ceil(played.length * AUDIO_FREQUENCY - 1e-6));
     for (size_t i = end; i < frames + 4410; ++i) ASSERT_EQ(played.frames[2 * i], 0.0f) << i;
+}
+
+// FFmpeg's soxr at the precision the engine's resampler has (its default) of `samples`, a mono
+// sound at `rate` written as `name`, taken to the output's rate, as two channels. The sound
+// comes after silence a whole number of output frames long, taken off again: a run here has
+// silence before a sound's first frame, where FFmpeg's soxr begun on that frame differs in its
+// first few output frames.
+std::vector<float> soxr_of(const Folder& folder, const std::string& name, int rate,
+                           const std::vector<float>& samples) {
+    const int period = rate / std::gcd(rate, AUDIO_FREQUENCY);
+    const int silence = period * ((2000 + period - 1) / period);
+    std::vector<float> padded(static_cast<size_t>(silence), 0.0f);
+    padded.insert(padded.end(), samples.begin(), samples.end());
+    write_float_wav(folder / name, rate, padded);
+    std::vector<float> out = sound_files::ffmpeg_floats(
+        folder, name,
+        "pan=stereo|c0=c0|c1=c0,aresample=" + std::to_string(AUDIO_FREQUENCY) + ":resampler=soxr", false);
+    const auto skip = static_cast<size_t>(2 * int64_t{silence} * AUDIO_FREQUENCY / rate);
+    if (out.size() <= skip) return {};
+    out.erase(out.begin(), out.begin() + static_cast<int64_t>(skip));
+    return out;
+}
+
+constexpr float MINUS_90_DB = 3.16e-5f;  // of full scale
+
+// A sine of `hz` at `rate` over `frames` frames, amplitude 0.5.
+std::vector<float> sine(int rate, double hz, int frames) {
+    std::vector<float> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        samples[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * hz * i / rate));
+    return samples;
+}
+
+// `frames` frames of noise, the same at each run.
+std::vector<float> noise(int frames) {
+    std::vector<float> samples(static_cast<size_t>(frames));
+    uint32_t x = 12345;
+    for (float& v : samples) {
+        x = x * 1103515245u + 12345u;
+        v = static_cast<float>((x >> 8) & 0xffff) / 65536.0f - 0.5f;
+    }
+    return samples;
+}
+
+// Plays the file on the manual device at 44.1 kHz: `first` frames (looped where `loop`), then
+// `then` on its channel, then `frames` frames, which it gives.
+Played play_after(const std::string& path, bool loop, int64_t first,
+                  const std::function<void(AudioHandle)>& then, int64_t frames) {
+    Played p;
+    p.frames.resize(2 * static_cast<size_t>(std::max(first, frames)));
+    EXPECT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false));
+    const AudioHandle ch = audio_stream_create_file(path.c_str());
+    EXPECT_NE(ch, 0u) << audio_last_error();
+    if (ch != 0) {
+        audio_channel_set_loop(ch, loop);
+        audio_channel_play(ch, false);
+        for (int64_t at = 0; at < first; at += 1024)
+            audio_render(p.frames.data(), static_cast<int>(std::min<int64_t>(1024, first - at)));
+        then(ch);
+        for (int64_t at = 0; at < frames; at += 1024)
+            audio_render(p.frames.data() + 2 * at, static_cast<int>(std::min<int64_t>(1024, frames - at)));
+        p.ended = !audio_channel_is_playing(ch);
+        p.seconds = audio_channel_get_seconds(ch);
+        p.length = audio_channel_length_seconds(ch);
+    }
+    audio_free();
+    p.frames.resize(2 * static_cast<size_t>(frames));
+    return p;
+}
+
+// A looped piece at another rate goes on through each wrap in the same run of its resampler:
+// its start follows its end on the output's grid, the fraction of a frame carried, as in
+// FFmpeg's soxr of the piece repeated, within 90 dB under full scale from its first frame; its
+// position stays in the piece's frames. Begun anew at each wrap (nothing before its first
+// frame, its end mirrored), a 22.05 kHz noise loop was 0.2 off at every wrap, a 48 kHz tone
+// 0.0023, a piece no whole number of output frames long began each pass on a whole frame (half
+// a frame off), and a 1,001-frame click drifted 1.5 ms in 200 wraps.
+TEST(AudioResample, ALoopedPieceGoesOnAsFfmpegsSoxrOfThePieceRepeated) {
+    const Folder folder;
+    std::vector<float> click(1001, 0.0f);
+    click[0] = 0.8f;
+    click[1] = -0.4f;
+    struct Case {
+        const char* name;
+        int rate;
+        std::vector<float> piece;
+        int passes;  // of FFmpeg's reference
+    };
+    const Case cases[] = {
+        {"22.05 kHz noise, 1,102 frames", 22050, noise(1102), 40},
+        {"48 kHz, 1 kHz over 2,400 frames (2,205 output frames)", 48000, sine(48000, 1000, 2400), 20},
+        {"48 kHz, 1 kHz over 2,448 frames (2,249.1 output frames)", 48000, sine(48000, 1000, 2448), 20},
+        {"48 kHz, 440 Hz over 3 s", 48000, sine(48000, 440, 144000), 3},
+        {"48 kHz, a click every 1,001 frames, 200 wraps", 48000, click, 201},
+        {"32 kHz noise, 777 frames", 32000, noise(777), 50},
+        {"96 kHz, 19 kHz over 4,800 frames", 96000, sine(96000, 19000, 4800), 20},
+        {"48 kHz, 1 frame", 48000, {0.25f}, 48000},
+        {"48 kHz, 8 frames", 48000, noise(8), 6000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_float_wav(folder / "piece.wav", c.rate, c.piece);
+        std::vector<float> repeated;
+        for (int i = 0; i < c.passes; ++i) repeated.insert(repeated.end(), c.piece.begin(), c.piece.end());
+        const std::vector<float> reference = soxr_of(folder, "repeated.wav", c.rate, repeated);
+        // Short of the reference's end, where FFmpeg's run ends and the loop goes on.
+        const int64_t frames = static_cast<int64_t>(repeated.size()) * AUDIO_FREQUENCY / c.rate - 2000;
+        ASSERT_GE(static_cast<int64_t>(reference.size()), 2 * frames);
+        const Played looped = play(folder / "piece.wav", frames, 0, true);
+        EXPECT_FALSE(looped.ended);
+        expect_as_reference(looped.frames, 0, reference, 0, static_cast<size_t>(frames), MINUS_90_DB);
+        const double pass = static_cast<double>(c.piece.size()) / c.rate;
+        EXPECT_NEAR(looped.seconds, std::fmod(static_cast<double>(frames) / AUDIO_FREQUENCY, pass), 1e-9);
+    }
+    // A loop switched off in its third pass, its input given into the fourth already, ends with
+    // the third: the piece three times over, then silence.
+    SCOPED_TRACE("switched off in its third pass");
+    const std::vector<float> piece = sine(48000, 1000, 2448);
+    write_float_wav(folder / "piece.wav", 48000, piece);
+    std::vector<float> three;
+    for (int i = 0; i < 3; ++i) three.insert(three.end(), piece.begin(), piece.end());
+    const std::vector<float> reference = soxr_of(folder, "three.wav", 48000, three);
+    const Played off = play_after(
+        folder / "piece.wav", true, 5120, [](AudioHandle ch) { audio_channel_set_loop(ch, false); }, 4096);
+    // The output frames before the third pass's end, from the switch on.
+    const size_t end = 3 * 2448 * AUDIO_FREQUENCY / 48000 + 1 - 5120;
+    EXPECT_TRUE(off.ended);
+    EXPECT_DOUBLE_EQ(off.seconds, 2448.0 / 48000);
+    expect_as_reference(off.frames, 0, reference, 5120, end - 300, MINUS_90_DB);
+    for (size_t i = end; i < 4096; ++i) ASSERT_EQ(off.frames[2 * i], 0.0f) << i;
 }
 
 // A seek that placed a part's queue by the rate its headers walked said, and a decoder that
