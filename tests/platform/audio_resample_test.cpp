@@ -481,6 +481,67 @@ TEST(AudioResample, ALoopedPieceGoesOnAsFfmpegsSoxrOfThePieceRepeated) {
     for (size_t i = end; i < 4096; ++i) ASSERT_EQ(off.frames[2 * i], 0.0f) << i;
 }
 
+// A run begun on a resampler whose run went on before it (a seek, a restart) plays as FFmpeg's
+// soxr of the sound from its start does there. A seek at 47,999 Hz, whose period with 44.1 kHz
+// is 6,857 frames, lands on the output's grid (it landed up to half an output frame off: 0.085
+// here); a seek after 2 s of a loop lands as one from the start; a seek into a chained Ogg
+// file's link at another rate takes in the link's frames before the place (without them 1.3e-3
+// off); a sound shorter than the filter's reach, restarted after its end, mirrors its own last
+// frames at its end again, not the run's before.
+TEST(AudioResample, ARunBegunAfterAnotherPlaysAsFfmpegsSoxrFromTheSoundsStart) {
+    const Folder folder;
+    std::vector<float> two_tones = sine(47999, 1000, 47999);
+    for (size_t i = 0; i < two_tones.size(); ++i)
+        two_tones[i] =
+            0.5f * two_tones[i] +
+            0.2f * static_cast<float>(std::sin(2 * std::numbers::pi * 7100 * static_cast<double>(i) / 47999));
+    write_float_wav(folder / "47999.wav", 47999, two_tones);
+    const std::vector<float> tone48 = sine(48000, 1000, 48000);
+    write_float_wav(folder / "48000.wav", 48000, tone48);
+    // A chained Ogg file: 1 s at 44.1 kHz, then a link at 48 kHz, which FFmpeg decodes alone.
+    ASSERT_TRUE(run(
+        folder,
+        "sox -n -r 44100 -c 1 -b 16 a.wav synth 1 sine 500 vol 0.5 && oggenc -Q -s 7001 a.wav -o a.ogg && "
+        "sox -n -r 48000 -c 1 -b 16 b.wav synth 1 sine 1000 sine 7100 vol 0.5 && "
+        "oggenc -Q -s 7002 b.wav -o b.ogg && cat a.ogg b.ogg > j.ogg"));
+    const std::vector<float> link = sound_files::ffmpeg_floats(folder, "b.ogg", "anull", false);
+    ASSERT_FALSE(link.empty());
+    std::vector<float> short_sound = sine(48000, 3000, 24);
+    write_float_wav(folder / "short.wav", 48000, short_sound);
+    std::vector<float> mirrored = short_sound;
+    mirrored.insert(mirrored.end(), short_sound.rbegin(), short_sound.rend());
+    struct Case {
+        const char* name;
+        std::string file;
+        bool loop;
+        int64_t first;  // frames played before
+        std::function<void(AudioHandle)> then;
+        std::vector<float> reference;
+        size_t from;  // the reference's frame that plays first
+        size_t frames;
+    };
+    const auto seek = [](double seconds) {
+        return [seconds](AudioHandle ch) { ASSERT_TRUE(audio_channel_set_seconds(ch, seconds)); };
+    };
+    const Case cases[] = {
+        {"47,999 Hz, a seek to 0.2 s", "47999.wav", false, 4410, seek(0.2),
+         soxr_of(folder, "r47999.wav", 47999, two_tones), 8820, 8000},
+        {"48 kHz, a seek to 0.3 s after 2 s of a loop", "48000.wav", true, 88200, seek(0.3),
+         soxr_of(folder, "r48000.wav", 48000, tone48), 13230, 8000},
+        {"a chained Ogg file, a seek into its 48 kHz link", "j.ogg", false, 0, seek(1.5),
+         soxr_of(folder, "rlink.wav", 48000, link), 22050, 8000},
+        {"24 frames at 48 kHz, restarted after their end", "short.wav", false, 2048,
+         [](AudioHandle ch) { ASSERT_TRUE(audio_channel_play(ch, true)); },
+         soxr_of(folder, "rshort.wav", 48000, mirrored), 0, 23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.reference.empty());
+        const Played played = play_after(folder / c.file, c.loop, c.first, c.then, 8000);
+        expect_as_reference(played.frames, 0, c.reference, c.from, c.frames, MINUS_90_DB);
+    }
+}
+
 // A seek that placed a part's queue by the rate its headers walked said, and a decoder that
 // lands at another (a damaged MP3): the part plays from its first decoded frame on, through its
 // resampler or as decoded, and reads nothing before its queue.
