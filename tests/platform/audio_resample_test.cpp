@@ -4,12 +4,14 @@
 // and a loop's wrap, against FFmpeg's decode resampled by soxr; a looped piece goes on as
 // FFmpeg's soxr of it repeated, and a run begun after another (a seek, a restart) plays as one
 // from the sound's start; and a part whose decoder lands at another rate than a seek placed it
-// by plays from its first decoded frame.
+// by plays from its first decoded frame. The mix of such a sound allocates nothing.
 #include <fftw3.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,59 @@
 #include "platform/audio.h"
 #include "platform/audio_internal.h"
 #include "tests/platform/sound_files.h"
+
+// Allocations on a thread that counts them, through every allocator the libraries call
+// (operator new, FFmpeg's av_malloc, soxr's own): under a sanitizer through its hook, else by
+// this program's malloc in front of the C library's.
+namespace {
+thread_local bool counting_allocations = false;
+std::atomic<int64_t> allocations{0};
+void note_allocation() {
+    if (counting_allocations) allocations.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+namespace {
+const int allocation_hook = __sanitizer_install_malloc_and_free_hooks(
+    [](const volatile void*, size_t) { note_allocation(); }, nullptr);
+}  // namespace
+#else
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void* malloc(size_t size) noexcept {
+    note_allocation();
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) noexcept {
+    note_allocation();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size) noexcept {
+    note_allocation();
+    return __libc_realloc(block, size);
+}
+void* memalign(size_t alignment, size_t size) noexcept {
+    note_allocation();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) noexcept {
+    note_allocation();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** block, size_t alignment, size_t size) noexcept {
+    note_allocation();
+    void* made = __libc_memalign(alignment, size);
+    if (!made) return ENOMEM;
+    *block = made;
+    return 0;
+}
+}
+#endif
 
 namespace {
 
@@ -539,6 +594,64 @@ TEST(AudioResample, ARunBegunAfterAnotherPlaysAsFfmpegsSoxrFromTheSoundsStart) {
         ASSERT_FALSE(c.reference.empty());
         const Played played = play_after(folder / c.file, c.loop, c.first, c.then, 8000);
         expect_as_reference(played.frames, 0, c.reference, c.from, c.frames, MINUS_90_DB);
+    }
+}
+
+// A sound at another rate has its filter made and every buffer sized at its open (or, opened
+// before the output starts at another rate, as it starts): its mix allocates nothing from its
+// first block on, through a loop's wraps, seeks, its end and restarts. Begun anew at each wrap,
+// the resampler allocated some 37 times a wrap, and soxr grew its buffers in the first blocks
+// of every resampled sound.
+TEST(AudioResample, AResampledSoundAllocatesNothingInTheMixOnceItPlays) {
+    const Folder folder;
+    write_float_wav(folder / "piece.wav", 48000, sine(48000, 1000, 2448));
+    write_float_wav(folder / "one.wav", 48000, {0.25f});
+    write_float_wav(folder / "s.wav", 48000, sine(48000, 1000, 14400));
+    write_float_wav(folder / "noise.wav", 22050, noise(1102));
+    write_float_wav(folder / "44100.wav", 44100, sine(44100, 1000, 4410));
+    write_float_wav(folder / "192000.wav", 192000, sine(192000, 1000, 19200));
+    write_float_wav(folder / "8000.wav", 8000, sine(8000, 1000, 800));
+    struct Case {
+        const char* name;
+        std::string file;
+        bool loop;
+        std::function<void(AudioHandle, int)> before;  // the block's number
+        int output_rate = AUDIO_FREQUENCY;             // the output started after the open at
+    };
+    const auto nothing = [](AudioHandle, int) {};
+    const Case cases[] = {
+        {"a 2,448-frame loop at 48 kHz", "piece.wav", true, nothing},
+        {"a 1-frame loop", "one.wav", true, nothing},
+        {"a 1,102-frame loop at 22.05 kHz", "noise.wav", true, nothing},
+        {"a 19,200-frame loop at 192 kHz", "192000.wav", true, nothing},
+        {"an 800-frame loop at 8 kHz", "8000.wav", true, nothing},
+        {"a sound played to its end and restarted", "s.wav", false,
+         [](AudioHandle ch, int block) {
+             if (block % 20 == 19) audio_channel_play(ch, true);
+         }},
+        {"a seek at every block", "s.wav", false,
+         [](AudioHandle ch, int block) { audio_channel_set_seconds(ch, 0.0123 * (block % 23)); }},
+        {"a 44.1 kHz loop opened before the output starts at 48 kHz", "44100.wav", true, nothing, 48000},
+    };
+    std::vector<float> out(2 * 1024);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool now = c.output_rate == AUDIO_FREQUENCY;
+        if (now) ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false));
+        const AudioHandle ch = audio_stream_create_file((folder / c.file).c_str());
+        ASSERT_NE(ch, 0u) << audio_last_error();
+        if (!now) ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, c.output_rate, false));
+        audio_channel_set_loop(ch, c.loop);
+        audio_channel_play(ch, false);
+        allocations = 0;
+        for (int block = 0; block < 100; ++block) {
+            c.before(ch, block);
+            counting_allocations = true;
+            audio_render(out.data(), 1024);
+            counting_allocations = false;
+        }
+        EXPECT_EQ(allocations.load(), 0);
+        audio_free();
     }
 }
 
