@@ -41,8 +41,9 @@ void note_allocation() {
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
                                                          void (*)(const volatile void*));
 namespace {
+// The sanitizer takes the pair of hooks or none.
 const int allocation_hook = __sanitizer_install_malloc_and_free_hooks(
-    [](const volatile void*, size_t) { note_allocation(); }, nullptr);
+    [](const volatile void*, size_t) { note_allocation(); }, [](const volatile void*) {});
 }  // namespace
 #else
 extern "C" {
@@ -637,10 +638,14 @@ TEST(AudioResample, AResampledSoundAllocatesNothingInTheMixOnceItPlays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool now = c.output_rate == AUDIO_FREQUENCY;
-        if (now) ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false));
+        if (now) {
+            ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false));
+        }
         const AudioHandle ch = audio_stream_create_file((folder / c.file).c_str());
         ASSERT_NE(ch, 0u) << audio_last_error();
-        if (!now) ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, c.output_rate, false));
+        if (!now) {
+            ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, c.output_rate, false));
+        }
         audio_channel_set_loop(ch, c.loop);
         audio_channel_play(ch, false);
         allocations = 0;
