@@ -1,7 +1,9 @@
 // The mix callback's block (1024 frames, as the device asks) with 8 playing channels of 48 kHz
 // files into 44.1 kHz output, through the channels' resamplers; beside it the same channels at
 // 44.1 kHz (decoded and copied, no resampler) and the straight-line form between frames that
-// played sounds of other rates before, over frames already decoded (its arithmetic alone).
+// played sounds of other rates before, over frames already decoded (its arithmetic alone); and
+// one looped piece of 1, 64 or 4800 frames at 48 kHz, whose block wraps many times or once in
+// a while (the block's budget at 44.1 kHz is 23.2 ms).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -76,6 +78,44 @@ void BM_MixCallback8ChannelsAt44k(benchmark::State& state) {
     render_channels(state, 44100);
 }
 BENCHMARK(BM_MixCallback8ChannelsAt44k)->Unit(benchmark::kMicrosecond);
+
+// One looped 48 kHz piece of `state.range(0)` frames, a tone, played into 44.1 kHz output.
+void BM_MixCallbackLooped48kPiece(benchmark::State& state) {
+    const auto frames = static_cast<int>(state.range(0));
+    const std::string path = "/tmp/velmora_audio_mix_bench_" + std::to_string(getpid()) + "_piece.wav";
+    AudioFileWriter* w = audio_file_create(path.c_str(), AudioFileKind::wav16, 48000, 2);
+    if (!w) {
+        state.SkipWithError("no file");
+        return;
+    }
+    std::vector<float> piece(2 * static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        piece[2 * i] = piece[2 * i + 1] =
+            static_cast<float>(0.1 * std::sin(2 * std::numbers::pi * i / frames));
+    audio_file_write(w, piece.data(), static_cast<size_t>(frames));
+    audio_file_close(w);
+    AudioHandle channel = 0;
+    if (audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false))
+        channel = audio_stream_create_file(path.c_str());
+    if (channel == 0) {
+        audio_free();
+        unlink(path.c_str());
+        state.SkipWithError("no manual device or no channel");
+        return;
+    }
+    audio_channel_set_loop(channel, true);
+    audio_channel_play(channel, false);
+    std::vector<float> block(2 * BLOCK);
+    audio_render(block.data(), BLOCK);
+    for (auto _ : state) {
+        audio_render(block.data(), BLOCK);
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.SetItemsProcessed(state.iterations() * BLOCK);
+    audio_free();
+    unlink(path.c_str());
+}
+BENCHMARK(BM_MixCallbackLooped48kPiece)->Arg(1)->Arg(64)->Arg(4800)->Unit(benchmark::kMicrosecond);
 
 // The straight-line form: each output frame between the two frames about its time, the frames
 // already decoded (two channels, 48 kHz).

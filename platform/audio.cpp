@@ -31,7 +31,6 @@ std::atomic<uint32_t> master_volume_percent{100};  // any thread; the mixing thr
 
 constexpr int CHANNEL_TABLE_SIZE = 256;   // rows of the channel table (handle low byte)
 constexpr int64_t DECODE_FRAMES = 4096;   // frames decoded at a time per channel
-constexpr int64_t FEED_FRAMES = 2048;     // frames given a channel's resampler at a time
 constexpr int64_t MIX_FRAMES = 1024;      // resampled frames mixed at a time
 constexpr int MAX_FILE_CHANNELS = 64;     // interleaved channels a file may have
 // The MP3 decoder gives silence for up to about four of its frames after a seek: seek this
@@ -123,17 +122,6 @@ std::shared_ptr<FrameCount> start_count(std::function<int64_t(FrameCount&)> coun
     return count;
 }
 
-// A channel's run of its resampler since it began: its first play at another rate than the
-// output's, a seek, a loop's wrap. Begun anew by one assignment.
-struct Resampling {
-    double start = 0;      // the position it began at, in the file's frames
-    int64_t fed = 0;       // the file's frame it is given next
-    int64_t given = 0;     // output frames mixed since `start`
-    double left_at = -1;   // the position the mix left: any other is a seek
-    int out_rate = 0;      // the output's rate it runs to
-    bool fed_end = false;  // the sound's end was given
-};
-
 // One file channel. Every field is guarded by Mixer::lock.
 struct FileChannel {
     SNDFILE* file = nullptr;        // null with mpeg_reader: the row is free
@@ -154,8 +142,9 @@ struct FileChannel {
     bool mpeg = false;              // decoded by the MP3 decoder (needs the seek preroll)
     std::shared_ptr<FrameCount> count;  // while the frames are being counted
     int volume = 100;               // 0..100
-    AudioResampler resampler;       // at another rate than the output's
-    Resampling run;
+    AudioResampler resampler;       // at another rate than the output's, opened with the file
+    AudioResamplerRun run;          // its run since the first play, a seek or a restart
+    double left_at = -1;            // the position its mix left: any other is a seek
 
     bool open() const { return file || mpeg_reader || ogg_reader; }
 };
@@ -165,7 +154,6 @@ struct Mixer {
     std::array<FileChannel, CHANNEL_TABLE_SIZE> channels;
     int output_rate = AUDIO_FREQUENCY;
     // The mixing thread's room for a resampled channel's frames, one channel at a time.
-    std::array<float, 2 * FEED_FRAMES> feed{};
     std::array<float, 2 * MIX_FRAMES> made{};
 };
 
@@ -312,108 +300,71 @@ void stereo_of(const FileChannel& ch, const float* frame, float* left, float* ri
     *right = finite_or_silence(ch.channels >= 2 ? frame[1] : frame[0]);
 }
 
-// Output frames of a run from `start` that lie before the sound's end at `end`, at `step` of
-// the file's frames each.
-int64_t frames_before(double start, double end, double step) {
-    if (!(start < end)) return 0;
-    auto k = static_cast<int64_t>(std::ceil((end - start) / step));
-    while (k > 0 && start + static_cast<double>(k - 1) * step >= end) --k;
-    while (start + static_cast<double>(k) * step < end) ++k;
-    return k;
-}
-
-// Begins the channel's resampler anew at its position, from the preroll before it. Caller
-// holds mixer.lock.
-bool begin_run(FileChannel& ch, int output_rate) {
+// Begins the channel's run of its resampler at its position. Caller holds mixer.lock.
+void begin_run(FileChannel& ch, int output_rate) {
     const auto place = static_cast<int64_t>(std::llround(ch.position * output_rate));
-    const int64_t from = audio_resampler_begin(ch.resampler, ch.rate, output_rate, place, 0);
-    ch.run = Resampling{ch.position, from, 0, ch.position, output_rate, false};
-    return from >= 0;
+    audio_resampler_begin(ch.resampler, ch.run, place, 0);
+    ch.position = static_cast<double>(ch.run.place) / output_rate;
+    ch.left_at = ch.position;
 }
 
-// Gives the channel's resampler its next frames as two channels, a sample that is no number as
-// silence, or at the sound's end the end. Caller holds mixer.lock.
-void feed_run(FileChannel& ch) {
-    Resampling& run = ch.run;
-    // While the frames are counted the length is a guess: the decoder's end decides.
-    const int64_t end = ch.count ? AUDIO_MAX_FILE_FRAMES : ch.frames;
-    int64_t n = 0;
-    if (run.fed < end) {
-        const bool held = run.fed >= ch.buffer_start && run.fed < ch.buffer_start + ch.buffer_frames;
-        if (held || refill(ch, run.fed)) {
-            n = std::min({ch.buffer_start + ch.buffer_frames - run.fed, end - run.fed, FEED_FRAMES});
-        } else {
-            // The decoder ended before the length it announced: that is the real end.
-            ch.frames = run.fed;
-            ch.count.reset();
-        }
+// Puts up to `most` of the channel's frames from frame `at` into `to` as two channels, a sample
+// that is no number as silence; 0 at the decoder's end. Caller holds mixer.lock.
+int64_t channel_frames(FileChannel& ch, int64_t at, float* to, int64_t most) {
+    const bool held = at >= ch.buffer_start && at < ch.buffer_start + ch.buffer_frames;
+    if (!held && !refill(ch, at)) {
+        // The decoder ended before the length it announced: that is the real end.
+        ch.frames = at;
+        ch.count.reset();
+        return 0;
     }
-    if (n <= 0) {
-        audio_resampler_feed(ch.resampler, nullptr, 0);
-        run.fed_end = true;
-        return;
-    }
-    const float* frame = ch.buffer.data() + (run.fed - ch.buffer_start) * ch.channels;
-    float* feed = mixer.feed.data();
-    for (int64_t i = 0; i < n; ++i) stereo_of(ch, frame + i * ch.channels, &feed[2 * i], &feed[2 * i + 1]);
-    audio_resampler_feed(ch.resampler, feed, n);
-    run.fed += n;
+    const int64_t n = std::min(ch.buffer_start + ch.buffer_frames - at, most);
+    const float* frame = ch.buffer.data() + (at - ch.buffer_start) * ch.channels;
+    for (int64_t i = 0; i < n; ++i) stereo_of(ch, frame + i * ch.channels, &to[2 * i], &to[2 * i + 1]);
+    return n;
 }
 
 // Adds `frames` output frames of a channel at another rate than the output's to `out`, through
-// its resampler. Caller holds mixer.lock.
+// its resampler: a loop's wrap goes on in the same run. Caller holds mixer.lock.
 void mix_resampled(FileChannel& ch, float* out, int frames, int output_rate) {
-    const double step = static_cast<double>(ch.rate) / output_rate;
+    AudioResampler& r = ch.resampler;
+    if (r.in_rate != ch.rate || r.out_rate != output_rate || !r.swr) {
+        // Opened for the output's rate at the file's open, or by the output's start at another
+        // rate: only a failure there brings its filter's making here.
+        if (!audio_resampler_open(r, ch.rate, output_rate)) {
+            ch.playing = false;
+            return;
+        }
+        ch.run = AudioResamplerRun{};
+    }
     const float gain = static_cast<float>(ch.volume) / 100.0f;
     float* made = mixer.made.data();
     for (int i = 0; i < frames;) {
-        if (!ch.resampler.swr || ch.run.out_rate != output_rate || ch.position != ch.run.left_at) {
-            if (!begin_run(ch, output_rate)) {
-                ch.playing = false;
-                return;
-            }
-        }
-        Resampling& run = ch.run;
-        int64_t want = std::min<int64_t>(frames - i, MIX_FRAMES);
-        if (!ch.count) {
-            const int64_t left = frames_before(run.start, static_cast<double>(ch.frames), step) - run.given;
-            if (left <= 0) {
-                const double at = run.start + static_cast<double>(run.given) * step;
-                if (ch.loop && ch.frames > 0) {
-                    ch.position = std::fmod(at, static_cast<double>(ch.frames));  // a run of its own
-                    ch.run.left_at = -1;
-                    continue;
-                }
-                ch.position = static_cast<double>(ch.frames);
-                run.left_at = ch.position;
-                ch.playing = false;
-                return;
-            }
-            want = std::min(want, left);
-        }
-        int64_t got = audio_resampler_take(ch.resampler, made, want);
-        if (got == 0 && !run.fed_end) {
-            feed_run(ch);
-            continue;
-        }
-        if (got == 0) {
-            // The filter's tail is out: silence as far as the end.
-            if (ch.count) {
-                ch.frames = run.fed;
-                ch.count.reset();
-                continue;
-            }
-            got = want;
-            std::fill(made, made + 2 * got, 0.0f);
-        }
+        if (ch.run.fed < 0 || ch.position != ch.left_at) begin_run(ch, output_rate);
+        const AudioResamplerSource source{
+            ch.count ? -1 : ch.frames, ch.loop,
+            [&ch](int64_t at, float* to, int64_t most) { return channel_frames(ch, at, to, most); }};
+        const int64_t want = std::min<int64_t>(frames - i, MIX_FRAMES);
+        const int64_t got = audio_resampler_read(r, ch.run, source, made, want);
         for (int64_t k = 0; k < got; ++k) {
             out[2 * (i + k)] += made[2 * k] * gain;
             out[2 * (i + k) + 1] += made[2 * k + 1] * gain;
         }
         i += static_cast<int>(got);
-        run.given += got;
-        ch.position = run.start + static_cast<double>(run.given) * step;
-        run.left_at = ch.position;
+        // Positions stay in the file's frames: a loop's passes wrap into its length.
+        const int64_t pass = ch.count ? 0 : ch.frames * output_rate;
+        ch.position = static_cast<double>(pass > 0 ? ch.run.place % pass : ch.run.place) / output_rate;
+        ch.left_at = ch.position;
+        if (got == want) continue;
+        // The sound's end. A loop switched on after its end was given begins again where it wraps.
+        if (ch.loop && pass > 0 && ch.run.end >= 0 && r.swr) {
+            ch.left_at = -1;
+            continue;
+        }
+        ch.position = static_cast<double>(ch.frames);
+        ch.left_at = ch.position;
+        ch.playing = false;
+        return;
     }
 }
 
@@ -471,7 +422,8 @@ void close_channel(FileChannel& ch) {
     ch.buffer.clear();
     ch.buffer.shrink_to_fit();
     ch.resampler = AudioResampler{};
-    ch.run = Resampling{};
+    ch.run = AudioResamplerRun{};
+    ch.left_at = -1;
     ch.count.reset();
     ch.playing = false;
 }
@@ -539,12 +491,42 @@ Output::~Output() {
     stop_output_device();
 }
 
+// Opens the resamplers of the open channels that `rate` needs and they were not opened for,
+// each outside the mixer's lock.
+void open_resamplers(int rate) {
+    struct Row {
+        int row;
+        uint32_t generation;
+        int file_rate;
+    };
+    std::vector<Row> rows;
+    rows.reserve(CHANNEL_TABLE_SIZE);
+    {
+        std::lock_guard g(mixer.lock);
+        for (int row = 0; row < CHANNEL_TABLE_SIZE; ++row) {
+            const FileChannel& ch = mixer.channels[row];
+            if (ch.open() && ch.rate != rate && ch.resampler.out_rate != rate)
+                rows.push_back({row, ch.generation, ch.rate});
+        }
+    }
+    for (const Row& row : rows) {
+        AudioResampler made;
+        if (!audio_resampler_open(made, row.file_rate, rate)) continue;
+        std::lock_guard g(mixer.lock);
+        FileChannel& ch = mixer.channels[row.row];
+        if (!ch.open() || ch.generation != row.generation) continue;
+        std::swap(ch.resampler, made);  // the one it held goes with `made`, after the lock
+        ch.run = AudioResamplerRun{};
+    }
+}
+
 // Starts a device. Caller holds output.control_lock and no device runs.
 bool start_output_device(int device, int frequency, bool allow_null) {
     {
         std::lock_guard g(mixer.lock);
         mixer.output_rate = frequency;
     }
+    open_resamplers(frequency);
     if (device != AUDIO_DEVICE_NULL && device != AUDIO_DEVICE_MANUAL) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             set_error(std::string("audio: can't start SDL audio: ") + SDL_GetError());
@@ -861,6 +843,19 @@ AudioHandle audio_stream_create_file(const char* path) {
         set_error(std::string("audio: can't play ") + path + ": " + unusable);
         return 0;
     }
+    // A sound at another rate than the output's has its filter made and its buffers sized here,
+    // outside the mixer's lock: its mix allocates nothing.
+    int output_rate = AUDIO_FREQUENCY;
+    {
+        std::lock_guard g(mixer.lock);
+        output_rate = mixer.output_rate;
+    }
+    AudioResampler resampler;
+    if (info.samplerate != output_rate && !audio_resampler_open(resampler, info.samplerate, output_rate)) {
+        sound.close();
+        set_error(std::string("audio: can't play ") + path + ": its resampler can't be made (out of memory)");
+        return 0;
+    }
     std::lock_guard g(mixer.lock);
     for (int row = 0; row < CHANNEL_TABLE_SIZE; ++row) {
         FileChannel& ch = mixer.channels[row];
@@ -878,6 +873,7 @@ AudioHandle audio_stream_create_file(const char* path) {
         ch.mpeg = sound.mpeg_reader != nullptr;
         ch.count = sound.count;
         ch.buffer.assign(static_cast<size_t>(DECODE_FRAMES * info.channels), 0.0f);
+        ch.resampler = std::move(resampler);
         return make_handle(row, ch.generation);
     }
     sound.close();

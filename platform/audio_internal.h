@@ -99,46 +99,75 @@ void audio_ogg_close(AudioOggReader* reader);  // null is fine
 
 // A stereo float resampler (libswresample's soxr engine: images and aliases some 120 dB under
 // the sound, flat to 20 kHz at 44.1 kHz), time-aligned: its output frame k lies at the time of
-// input frame k * in_rate / out_rate, the filter's delay taken out. Begun anew for each run of
-// a sound (its start, a seek, a loop's wrap); the library's state is made at a begin (a filter
-// design, some 20-150 us) and reused by the next, and the queue keeps its room.
+// input frame k * in_rate / out_rate, the filter's delay taken out. One serves a sound from its
+// open on: audio_resampler_open designs its filter and sizes every buffer (the library's own
+// grow in the first blocks it takes), outside the mixer's lock, and every run after it (a
+// start, a seek, each wrap of a loop, a part of a joined file at that rate) goes on in the
+// same state, so that the mix neither allocates nor sets a filter up. Guarded by its owner's
+// lock (the mixer's).
 struct SwrContext;
 struct AudioSwrFree {
     void operator()(SwrContext* context) const;
 };
 struct AudioResampler {
-    std::unique_ptr<SwrContext, AudioSwrFree> swr;
+    std::unique_ptr<SwrContext, AudioSwrFree> swr;  // null: not open, or the library failed
+    int in_rate = 0;
+    int out_rate = 0;
+    int64_t in_step = 0;       // an input frame, in 1/lcm(in_rate, out_rate) s
+    int64_t out_step = 0;      // an output frame, in the same
+    int64_t lag = 0;           // the input given past the next output frame the library makes, in the same
     std::vector<float> queue;  // output frames (left, right) made and not yet taken
     size_t taken = 0;          // frames of the queue taken
-    int64_t drop = 0;          // output frames still to drop (the preroll's)
-    std::vector<float> tail;   // the last input frames given, as many as the filter reaches
-    size_t tail_frames = 0;    // frames of the tail kept
-    bool ended = false;        // the input's end was given
+    std::vector<float> block;  // room for the block of input given the library at a time
+    std::vector<float> tail;   // room for a run's last input frames, as many as the filter reaches
 };
+// Opens `r` from `in_rate` to `out_rate` (what it held is let go); false when the library
+// can't (out of memory), `r` then closed.
+bool audio_resampler_open(AudioResampler& r, int in_rate, int out_rate);
 // The input frames a run needs before the place it plays from so that the place sounds as in a
-// run from further back, on the same grid of output frames: the filter's reach and one period
-// of the two rates.
-int64_t audio_resampler_preroll(int in_rate, int out_rate);
-// Begins a run from `in_rate` to `out_rate` whose first output frame lies at the input's place
-// `place / out_rate` (in input frames). Returns the input frame it takes first, never before
-// `first_held` (the first one the caller holds) and a preroll before the place where that is
-// held, its output frames before the place dropped; -1 when the library can't (out of memory).
-// Where the rates' periods are short the output frames fall exactly at the place and each
-// rate's step after it.
-int64_t audio_resampler_begin(AudioResampler& r, int in_rate, int out_rate, int64_t place,
-                              int64_t first_held);
-// Gives `frames` stereo frames at `in` (every sample finite), or with `in` null the input's
-// end: the filter then takes in the last frames mirrored, as FFmpeg's own resampler does, so
-// that the last frames keep their level, and its tail comes out. What comes out waits in the
-// queue, every sample finite: where the filter overflowed on huge samples it gives silence.
-void audio_resampler_feed(AudioResampler& r, const float* in, int64_t frames);
-// Takes up to `frames` output frames from the queue into `out`; returns how many.
-int64_t audio_resampler_take(AudioResampler& r, float* out, int64_t frames);
+// run from further back: the filter's reach.
+int64_t audio_resampler_preroll(int in_rate);
+
+// One run of a resampler over a sound: from a place (its start, a seek, a part's first read) on
+// through a loop's every wrap, as far as the sound's end. Begun anew by audio_resampler_begin.
+struct AudioResamplerRun {
+    int64_t place = 0;       // the next output frame's place in 1/out_rate of a sound's frame,
+                             // counted on over the passes of a loop
+    int64_t fed = -1;        // the sound's frame given next; -1 before the run begins
+    int64_t passes = 0;      // times its end went on with its start
+    int64_t silence = 0;     // frames of silence to give before frame `fed`
+    int64_t drop = 0;        // output frames to drop: the ones before the place
+    size_t tail_frames = 0;  // its last frames given, kept in the resampler's tail
+    size_t mirrored = 0;     // frames of the tail given mirrored after the end
+    int64_t end = -1;        // the place of the sound's end once it was given, -1 before
+};
+// What a run reads. `read` puts up to `most` frames from the sound's frame `at` into `to` as
+// two channels, every sample finite; it gives 0 only at its decoder's end.
+struct AudioResamplerSource {
+    int64_t length = -1;  // the sound's frames, -1 while only its decoder's end tells
+    bool loop = false;    // its start follows its end
+    std::function<int64_t(int64_t at, float* to, int64_t most)> read;
+};
+// Begins a run whose first output frame lies at the sound's place `place / out_rate` (in its
+// frames), or at `first_held` where that lies before it (the first frame the caller holds):
+// the run takes in the filter's reach of frames before the place where they are held, silence
+// before `first_held`. Its output frames fall exactly on the place and each output step after
+// it where the two rates' period is 4096 frames or less; past that on the nearest place that
+// up to 4096 frames of silence before the run reach (at 47,999 Hz into 44.1 kHz within 3e-4 of
+// an output frame, at 44,101 Hz within half of one), which `run.place` then tells.
+void audio_resampler_begin(AudioResampler& r, AudioResamplerRun& run, int64_t place, int64_t first_held);
+// Gives up to `frames` output frames of the run into `out` (left, right). Fewer only at the
+// sound's end (the one its length or its decoder gives where it does not loop; a loop switched
+// off ends at the end of the pass that plays), where the filter took in its last frames
+// mirrored, as FFmpeg's own resampler does, so that they keep their level; or where the
+// library fails. A loop's wrap gives its start after its end in the same run.
+int64_t audio_resampler_read(AudioResampler& r, AudioResamplerRun& run, const AudioResamplerSource& source,
+                             float* out, int64_t frames);
 
 // One part of a sound decoded at its own rate and handed out at the reader's (a link of a
-// chained Ogg file, a part of MP3s joined end to end): at another rate it goes through its own
-// resampler, begun at the part's first read. Begun anew for each part and at each seek, by one
-// assignment.
+// chained Ogg file, a part of MP3s joined end to end): at another rate it goes through its
+// reader's resampler, its run begun at the part's first read. Begun anew for each part and at
+// each seek, by one assignment.
 struct AudioPart {
     int rate = 0;                // its own frames per second
     int64_t native_frames = -1;  // its own frames, -1 where only its decoder's end tells
@@ -146,16 +175,12 @@ struct AudioPart {
     int64_t out_at = 0;          // the reader's frames of it given (or sought past)
     std::vector<float> queue;    // its decoded frames (left, right) from its frame `base` on
     int64_t base = 0;
-    // At another rate than the reader's, once begun.
-    struct Resampling {
-        AudioResampler resampler;
-        int64_t fed = -1;  // its next frame the resampler takes; -1 before it begins
-        int64_t end = -1;  // the reader's frames of it once its decoder's end is fed
-    } resampling;
+    AudioResamplerRun run;  // at another rate than the reader's, once begun
 };
 // Gives up to `frames` of the reader's frames of `part` at `out_rate` into `out` (left,
 // right), decoding blocks onto its queue with `fetch` (false at its decoder's end). Fewer only
 // where the part ends: its out_frames given, or its decoder ended and its last frame given.
-// A part at the reader's rate is copied as decoded.
-int64_t audio_part_read(AudioPart& part, int out_rate, float* out, int64_t frames,
+// A part at the reader's rate is copied as decoded; one at another goes through `resampler`,
+// opened for its rate where it was not (a filter set up as the part begins).
+int64_t audio_part_read(AudioPart& part, AudioResampler& resampler, int out_rate, float* out, int64_t frames,
                         const std::function<bool()>& fetch);

@@ -152,6 +152,7 @@ struct AudioMpegReader {
     bool ended = false;      // the decoder gave a format that does not read: the sound ends
     int next_rate = 0;
     std::vector<float> scratch;
+    AudioResampler resampler;  // for parts at another rate than the first's
 };
 
 namespace {
@@ -254,7 +255,8 @@ AudioMpegReader* audio_mpeg_open(int fd, AudioStreamFormat& format, std::string&
 int64_t audio_mpeg_read(AudioMpegReader* r, float* out, int64_t frames) {
     int64_t done = 0;
     while (done < frames) {
-        done += audio_part_read(r->part, r->rate, out + 2 * done, frames - done, [r] { return fetch(r); });
+        done += audio_part_read(r->part, r->resampler, r->rate, out + 2 * done, frames - done,
+                                [r] { return fetch(r); });
         if (done == frames || !r->next_part) break;
         // The next part from its first frame, at its own rate.
         r->part = AudioPart{r->next_rate, -1, -1, 0, {}, 0, {}};

@@ -220,6 +220,7 @@ struct AudioOggReader {
     std::vector<float> opus_scratch;
     size_t link = 0;  // the link that plays
     AudioPart part;   // its frames as they play
+    AudioResampler resampler;  // for links at another rate than the first's
 };
 
 namespace {
@@ -351,6 +352,13 @@ AudioOggReader* audio_ogg_open(int fd, int64_t start, AudioStreamFormat& format,
     }
     // Opus hands over at most 120 ms a call, interleaved.
     r->opus_scratch.resize(5760 * most_channels);
+    // The first link at another rate has its filter made here rather than as it begins to play.
+    for (const Link& link : r->links) {
+        if (link.rate != r->rate) {
+            audio_resampler_open(r->resampler, link.rate, r->rate);
+            break;
+        }
+    }
     if (!enter_link(r, 0, 0, 0)) {
         reason = "the Ogg file's start cannot be found again";
         audio_ogg_close(r);
@@ -365,7 +373,8 @@ AudioOggReader* audio_ogg_open(int fd, int64_t start, AudioStreamFormat& format,
 int64_t audio_ogg_read(AudioOggReader* r, float* out, int64_t frames) {
     int64_t done = 0;
     while (done < frames && r->link < r->links.size()) {
-        done += audio_part_read(r->part, r->rate, out + 2 * done, frames - done, [r] { return fetch(r); });
+        done += audio_part_read(r->part, r->resampler, r->rate, out + 2 * done, frames - done,
+                                [r] { return fetch(r); });
         // The link ended, at its last granule or before: the next one follows at once. A link
         // that does not open again ends the sound there.
         if (done < frames && !enter_link(r, r->link + 1, 0, 0)) break;
@@ -383,7 +392,7 @@ bool audio_ogg_seek(AudioOggReader* r, int64_t frame) {
     const int64_t native = in_link * l.rate / r->rate;
     int64_t back = l.opus ? OPUS_SEEK_PREROLL : 0;
     // A link at another rate: its resampler takes in the frames before the place too.
-    if (l.rate != r->rate) back = std::max(back, audio_resampler_preroll(l.rate, r->rate));
+    if (l.rate != r->rate) back = std::max(back, audio_resampler_preroll(l.rate));
     const int64_t from = std::max<int64_t>(0, native - back);
     return enter_link(r, link, from, in_link);  // the read drops the frames before `native`
 }

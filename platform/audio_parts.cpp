@@ -7,7 +7,6 @@
 
 namespace {
 constexpr int64_t TRIM_FRAMES = 4096;
-constexpr int64_t FEED_FRAMES = 2048;  // frames given the resampler at a time
 
 // Drops the frames before `first` from the queue, a block at a time rather than per frame.
 void trim_queue(AudioPart& p, int64_t first) {
@@ -57,76 +56,48 @@ int64_t read_same_rate(AudioPart& p, int out_rate, float* out, int64_t frames,
     return done;
 }
 
-// Begins the part's resampler at its frame for the reader's frame out_at, from the preroll
-// before it where the queue holds it.
-bool begin_resampler(AudioPart& p, int out_rate) {
-    AudioPart::Resampling& rs = p.resampling;
-    // Never before the queue: a damaged MP3 may decode at another rate than its headers walked
-    // said, after a seek placed the queue by them; it plays from its first decoded frame.
-    rs.fed = audio_resampler_begin(rs.resampler, p.rate, out_rate, p.out_at * p.rate, p.base);
-    rs.end = -1;
-    return rs.fed >= 0;
+// The part's frames from its frame `at` on, decoded onto its queue as far as they are needed.
+int64_t part_frames(AudioPart& p, int64_t at, float* to, int64_t most, const std::function<bool()>& fetch) {
+    trim_queue(p, at);
+    // The fetch that meets the decoder's end may still bring its last frames.
+    for (bool more = true; more && queue_end(p) <= at;) {
+        more = fetch();
+        trim_queue(p, at);
+    }
+    if (queue_end(p) <= at) return 0;
+    const float* from = p.queue.data() + 2 * (at - p.base);
+    const int64_t n = std::min(queue_end(p) - at, most);
+    // A sample that is no number plays as silence.
+    for (int64_t i = 0; i < 2 * n; ++i) to[i] = std::isfinite(from[i]) ? from[i] : 0.0f;
+    return n;
 }
 
-// Gives the resampler the part's next frames, decoding onto the queue as needed; at its
-// decoder's end (or its last frame) the end, and the part's end in the reader's frames.
-void feed_resampler(AudioPart& p, int out_rate, const std::function<bool()>& fetch) {
-    AudioPart::Resampling& rs = p.resampling;
-    const int64_t last = p.native_frames >= 0 ? p.native_frames : INT64_MAX;
-    trim_queue(p, rs.fed);
-    while (rs.fed < last && queue_end(p) <= rs.fed) {
-        if (!fetch()) break;
-        trim_queue(p, rs.fed);
-    }
-    const int64_t n = std::min({queue_end(p) - rs.fed, last - rs.fed, FEED_FRAMES});
-    if (n <= 0) {
-        audio_resampler_feed(rs.resampler, nullptr, 0);
-        // As many of the reader's frames as reach its last frame, as its length counts them.
-        const int64_t frames = std::min(queue_end(p), last);
-        rs.end = std::max(p.out_at, (frames * out_rate + p.rate - 1) / p.rate);
-        if (p.out_frames >= 0) rs.end = std::min(rs.end, p.out_frames);
-        return;
-    }
-    float* in = p.queue.data() + 2 * (rs.fed - p.base);
-    for (int64_t i = 0; i < 2 * n; ++i) {
-        if (!std::isfinite(in[i])) in[i] = 0.0f;  // a sample that is no number plays as silence
-    }
-    audio_resampler_feed(rs.resampler, in, n);
-    rs.fed += n;
-}
-
-// A part at another rate: through its resampler, as far as its end; the filter's tail comes out
-// after its last frame, silence after the tail where the part's length reaches further.
-int64_t read_resampled(AudioPart& p, int out_rate, float* out, int64_t frames,
+// A part at another rate: through the resampler, as far as its end, its frame for the reader's
+// out_at first. Never before the queue: a damaged MP3 may decode at another rate than its
+// headers walked said, after a seek placed the queue by them; it plays from its first decoded
+// frame.
+int64_t read_resampled(AudioPart& p, AudioResampler& r, int out_rate, float* out, int64_t frames,
                        const std::function<bool()>& fetch) {
-    AudioPart::Resampling& rs = p.resampling;
-    if (rs.fed < 0 && !begin_resampler(p, out_rate)) return 0;
-    int64_t done = 0;
-    while (done < frames) {
-        int64_t want = frames - done;
-        if (p.out_frames >= 0) want = std::min(want, p.out_frames - p.out_at);
-        if (rs.end >= 0) want = std::min(want, rs.end - p.out_at);
-        if (want <= 0) break;
-        int64_t got = audio_resampler_take(rs.resampler, out + 2 * done, want);
-        if (got == 0 && rs.end < 0) {
-            feed_resampler(p, out_rate, fetch);
-            continue;
-        }
-        if (got == 0) {
-            got = want;
-            std::fill(out + 2 * done, out + 2 * (done + got), 0.0f);
-        }
-        done += got;
-        p.out_at += got;
+    if (p.run.fed < 0) {
+        if ((r.in_rate != p.rate || r.out_rate != out_rate || !r.swr) &&
+            !audio_resampler_open(r, p.rate, out_rate))
+            return 0;
+        audio_resampler_begin(r, p.run, p.out_at * p.rate, p.base);
     }
+    if (p.out_frames >= 0) frames = std::min(frames, p.out_frames - p.out_at);
+    const AudioResamplerSource source{
+        p.native_frames, false,
+        [&p, &fetch](int64_t at, float* to, int64_t most) { return part_frames(p, at, to, most, fetch); }};
+    const int64_t done = audio_resampler_read(r, p.run, source, out, frames);
+    p.out_at += done;
     return done;
 }
 }  // namespace
 
-int64_t audio_part_read(AudioPart& p, int out_rate, float* out, int64_t frames,
+int64_t audio_part_read(AudioPart& p, AudioResampler& resampler, int out_rate, float* out, int64_t frames,
                         const std::function<bool()>& fetch) {
     // A seek's landing may tell the part's rate with its first frames.
-    if (p.resampling.fed < 0 && p.queue.empty() && !fetch()) return 0;
-    if (p.resampling.fed < 0 && p.rate == out_rate) return read_same_rate(p, out_rate, out, frames, fetch);
-    return read_resampled(p, out_rate, out, frames, fetch);
+    if (p.run.fed < 0 && p.queue.empty() && !fetch()) return 0;
+    if (p.run.fed < 0 && p.rate == out_rate) return read_same_rate(p, out_rate, out, frames, fetch);
+    return read_resampled(p, resampler, out_rate, out, frames, fetch);
 }

@@ -1,25 +1,85 @@
 // Sounds at another rate than the output's, played through the mix on the manual device: a
 // tone keeps its level and nothing else sounds (aliases, images) through 20 kHz, measured by
 // FFTW on the played frames; the sound keeps its time and its last frames, at its end, a seek
-// and a loop's wrap, against FFmpeg's decode resampled by soxr; and a part whose decoder lands
-// at another rate than a seek placed it by plays from its first decoded frame.
+// and a loop's wrap, against FFmpeg's decode resampled by soxr; a looped piece goes on as
+// FFmpeg's soxr of it repeated, and a run begun after another (a seek, a restart) plays as one
+// from the sound's start; and a part whose decoder lands at another rate than a seek placed it
+// by plays from its first decoded frame. The mix of such a sound allocates nothing.
 #include <fftw3.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <numbers>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "platform/audio.h"
 #include "platform/audio_internal.h"
 #include "tests/platform/sound_files.h"
+
+// Allocations on a thread that counts them, through every allocator the libraries call
+// (operator new, FFmpeg's av_malloc, soxr's own): under a sanitizer through its hook, else by
+// this program's malloc in front of the C library's.
+namespace {
+thread_local bool counting_allocations = false;
+std::atomic<int64_t> allocations{0};
+void note_allocation() {
+    if (counting_allocations) allocations.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+namespace {
+// The sanitizer takes the pair of hooks or none.
+const int allocation_hook = __sanitizer_install_malloc_and_free_hooks(
+    [](const volatile void*, size_t) { note_allocation(); }, [](const volatile void*) {});
+}  // namespace
+#else
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void* malloc(size_t size) noexcept {
+    note_allocation();
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) noexcept {
+    note_allocation();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size) noexcept {
+    note_allocation();
+    return __libc_realloc(block, size);
+}
+void* memalign(size_t alignment, size_t size) noexcept {
+    note_allocation();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) noexcept {
+    note_allocation();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** block, size_t alignment, size_t size) noexcept {
+    note_allocation();
+    void* made = __libc_memalign(alignment, size);
+    if (!made) return ENOMEM;
+    *block = made;
+    return 0;
+}
+}
+#endif
 
 namespace {
 
@@ -280,8 +340,8 @@ void expect_as_reference(const std::vector<float>& played, size_t first, const s
 
 // A 48 kHz sound (a tone, a click at 0.4 s, its last 50 ms at a level of 0.5) keeps its time:
 // it plays as FFmpeg's decode resampled by soxr, the click on its own frame, from its first
-// frame, after a seek and after a loop's wrap (each a run of the resampler begun anew); its
-// last frames keep their level and its length is its own, silence after it.
+// frame and after a seek; looped, its start follows its end as in FFmpeg's soxr of the sound
+// twice over; its last frames keep their level and its length is its own, silence after it.
 TEST(AudioResample, AResampledSoundKeepsItsTimeItsLastFramesAndItsLength) {
     const Folder folder;
     std::vector<float> samples(24000, 0.0f);
@@ -317,10 +377,14 @@ TEST(AudioResample, AResampledSoundKeepsItsTimeItsLastFramesAndItsLength) {
     }
     {
         SCOPED_TRACE("a loop's wrap");
+        std::vector<float> twice = samples;
+        twice.insert(twice.end(), samples.begin(), samples.end());
+        write_float_wav(folder / "twice.wav", 48000, twice);
+        const std::vector<float> repeated = ffmpeg_resampled(folder, "twice.wav", {AUDIO_FREQUENCY});
         const Played looped = play(folder / "s.wav", 22050 + 3000, 0, true);
         EXPECT_FALSE(looped.ended);
         EXPECT_NEAR(looped.seconds, 3000.0 / AUDIO_FREQUENCY, 1e-9);
-        expect_as_reference(looped.frames, 22050, reference, 0, 3000, tolerance);
+        expect_as_reference(looped.frames, 22050 - 200, repeated, 22050 - 200, 3200, tolerance);
     }
 }
 
@@ -343,6 +407,259 @@ TEST(AudioResample, A48kHzMp3PlaysToItsDecodersEndAsFfmpegDecodesIt) {
     for (size_t i = end; i < frames + 4410; ++i) ASSERT_EQ(played.frames[2 * i], 0.0f) << i;
 }
 
+// FFmpeg's soxr at the precision the engine's resampler has (its default) of `samples`, a mono
+// sound at `rate` written as `name`, taken to the output's rate, as two channels. The sound
+// comes after silence a whole number of output frames long, taken off again: a run here has
+// silence before a sound's first frame, where FFmpeg's soxr begun on that frame differs in its
+// first few output frames.
+std::vector<float> soxr_of(const Folder& folder, const std::string& name, int rate,
+                           const std::vector<float>& samples) {
+    const int period = rate / std::gcd(rate, AUDIO_FREQUENCY);
+    const int silence = period * ((2000 + period - 1) / period);
+    std::vector<float> padded(static_cast<size_t>(silence), 0.0f);
+    padded.insert(padded.end(), samples.begin(), samples.end());
+    write_float_wav(folder / name, rate, padded);
+    std::vector<float> out = sound_files::ffmpeg_floats(
+        folder, name,
+        "pan=stereo|c0=c0|c1=c0,aresample=" + std::to_string(AUDIO_FREQUENCY) + ":resampler=soxr", false);
+    const auto skip = static_cast<size_t>(2 * int64_t{silence} * AUDIO_FREQUENCY / rate);
+    if (out.size() <= skip) return {};
+    out.erase(out.begin(), out.begin() + static_cast<int64_t>(skip));
+    return out;
+}
+
+constexpr float MINUS_90_DB = 3.16e-5f;  // of full scale
+
+// A sine of `hz` at `rate` over `frames` frames, amplitude 0.5.
+std::vector<float> sine(int rate, double hz, int frames) {
+    std::vector<float> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        samples[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * hz * i / rate));
+    return samples;
+}
+
+// `frames` frames of noise, the same at each run.
+std::vector<float> noise(int frames) {
+    std::vector<float> samples(static_cast<size_t>(frames));
+    uint32_t x = 12345;
+    for (float& v : samples) {
+        x = x * 1103515245u + 12345u;
+        v = static_cast<float>((x >> 8) & 0xffff) / 65536.0f - 0.5f;
+    }
+    return samples;
+}
+
+// Plays the file on the manual device at 44.1 kHz: `first` frames (looped where `loop`), then
+// `then` on its channel, then `frames` frames, which it gives.
+Played play_after(const std::string& path, bool loop, int64_t first,
+                  const std::function<void(AudioHandle)>& then, int64_t frames) {
+    Played p;
+    p.frames.resize(2 * static_cast<size_t>(std::max(first, frames)));
+    EXPECT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false));
+    const AudioHandle ch = audio_stream_create_file(path.c_str());
+    EXPECT_NE(ch, 0u) << audio_last_error();
+    if (ch != 0) {
+        audio_channel_set_loop(ch, loop);
+        audio_channel_play(ch, false);
+        for (int64_t at = 0; at < first; at += 1024)
+            audio_render(p.frames.data(), static_cast<int>(std::min<int64_t>(1024, first - at)));
+        then(ch);
+        for (int64_t at = 0; at < frames; at += 1024)
+            audio_render(p.frames.data() + 2 * at, static_cast<int>(std::min<int64_t>(1024, frames - at)));
+        p.ended = !audio_channel_is_playing(ch);
+        p.seconds = audio_channel_get_seconds(ch);
+        p.length = audio_channel_length_seconds(ch);
+    }
+    audio_free();
+    p.frames.resize(2 * static_cast<size_t>(frames));
+    return p;
+}
+
+// A looped piece at another rate goes on through each wrap in the same run of its resampler:
+// its start follows its end on the output's grid, the fraction of a frame carried, as in
+// FFmpeg's soxr of the piece repeated, within 90 dB under full scale from its first frame; its
+// position stays in the piece's frames. Begun anew at each wrap (nothing before its first
+// frame, its end mirrored), a 22.05 kHz noise loop was 0.2 off at every wrap, a 48 kHz tone
+// 0.0023, a piece no whole number of output frames long began each pass on a whole frame (half
+// a frame off), and a 1,001-frame click drifted 1.5 ms in 200 wraps.
+TEST(AudioResample, ALoopedPieceGoesOnAsFfmpegsSoxrOfThePieceRepeated) {
+    const Folder folder;
+    std::vector<float> click(1001, 0.0f);
+    click[0] = 0.8f;
+    click[1] = -0.4f;
+    struct Case {
+        const char* name;
+        int rate;
+        std::vector<float> piece;
+        int passes;  // of FFmpeg's reference
+    };
+    const Case cases[] = {
+        {"22.05 kHz noise, 1,102 frames", 22050, noise(1102), 40},
+        {"48 kHz, 1 kHz over 2,400 frames (2,205 output frames)", 48000, sine(48000, 1000, 2400), 20},
+        {"48 kHz, 1 kHz over 2,448 frames (2,249.1 output frames)", 48000, sine(48000, 1000, 2448), 20},
+        {"48 kHz, 440 Hz over 3 s", 48000, sine(48000, 440, 144000), 3},
+        {"48 kHz, a click every 1,001 frames, 200 wraps", 48000, click, 201},
+        {"32 kHz noise, 777 frames", 32000, noise(777), 50},
+        {"96 kHz, 19 kHz over 4,800 frames", 96000, sine(96000, 19000, 4800), 20},
+        {"48 kHz, 1 frame", 48000, {0.25f}, 48000},
+        {"48 kHz, 8 frames", 48000, noise(8), 6000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_float_wav(folder / "piece.wav", c.rate, c.piece);
+        std::vector<float> repeated;
+        for (int i = 0; i < c.passes; ++i) repeated.insert(repeated.end(), c.piece.begin(), c.piece.end());
+        const std::vector<float> reference = soxr_of(folder, "repeated.wav", c.rate, repeated);
+        // Short of the reference's end, where FFmpeg's run ends and the loop goes on.
+        const int64_t frames = static_cast<int64_t>(repeated.size()) * AUDIO_FREQUENCY / c.rate - 2000;
+        ASSERT_GE(static_cast<int64_t>(reference.size()), 2 * frames);
+        const Played looped = play(folder / "piece.wav", frames, 0, true);
+        EXPECT_FALSE(looped.ended);
+        expect_as_reference(looped.frames, 0, reference, 0, static_cast<size_t>(frames), MINUS_90_DB);
+        const double pass = static_cast<double>(c.piece.size()) / c.rate;
+        EXPECT_NEAR(looped.seconds, std::fmod(static_cast<double>(frames) / AUDIO_FREQUENCY, pass), 1e-9);
+    }
+    // A loop switched off in its third pass, its input given into the fourth already, ends with
+    // the third: the piece three times over, then silence.
+    SCOPED_TRACE("switched off in its third pass");
+    const std::vector<float> piece = sine(48000, 1000, 2448);
+    write_float_wav(folder / "piece.wav", 48000, piece);
+    std::vector<float> three;
+    for (int i = 0; i < 3; ++i) three.insert(three.end(), piece.begin(), piece.end());
+    const std::vector<float> reference = soxr_of(folder, "three.wav", 48000, three);
+    const Played off = play_after(
+        folder / "piece.wav", true, 5120, [](AudioHandle ch) { audio_channel_set_loop(ch, false); }, 4096);
+    // The output frames before the third pass's end, from the switch on.
+    const size_t end = 3 * 2448 * AUDIO_FREQUENCY / 48000 + 1 - 5120;
+    EXPECT_TRUE(off.ended);
+    EXPECT_DOUBLE_EQ(off.seconds, 2448.0 / 48000);
+    expect_as_reference(off.frames, 0, reference, 5120, end - 300, MINUS_90_DB);
+    for (size_t i = end; i < 4096; ++i) ASSERT_EQ(off.frames[2 * i], 0.0f) << i;
+}
+
+// A run begun on a resampler whose run went on before it (a seek, a restart) plays as FFmpeg's
+// soxr of the sound from its start does there. A seek at 47,999 Hz, whose period with 44.1 kHz
+// is 6,857 frames, lands on the output's grid (it landed up to half an output frame off: 0.085
+// here); a seek after 2 s of a loop lands as one from the start; a seek into a chained Ogg
+// file's link at another rate takes in the link's frames before the place (without them 1.3e-3
+// off); a sound shorter than the filter's reach, restarted after its end, mirrors its own last
+// frames at its end again, not the run's before.
+TEST(AudioResample, ARunBegunAfterAnotherPlaysAsFfmpegsSoxrFromTheSoundsStart) {
+    const Folder folder;
+    std::vector<float> two_tones = sine(47999, 1000, 47999);
+    for (size_t i = 0; i < two_tones.size(); ++i)
+        two_tones[i] =
+            0.5f * two_tones[i] +
+            0.2f * static_cast<float>(std::sin(2 * std::numbers::pi * 7100 * static_cast<double>(i) / 47999));
+    write_float_wav(folder / "47999.wav", 47999, two_tones);
+    const std::vector<float> tone48 = sine(48000, 1000, 48000);
+    write_float_wav(folder / "48000.wav", 48000, tone48);
+    // A chained Ogg file: 1 s at 44.1 kHz, then a link at 48 kHz, which FFmpeg decodes alone.
+    ASSERT_TRUE(run(
+        folder,
+        "sox -n -r 44100 -c 1 -b 16 a.wav synth 1 sine 500 vol 0.5 && oggenc -Q -s 7001 a.wav -o a.ogg && "
+        "sox -n -r 48000 -c 1 -b 16 b.wav synth 1 sine 1000 sine 7100 vol 0.5 && "
+        "oggenc -Q -s 7002 b.wav -o b.ogg && cat a.ogg b.ogg > j.ogg"));
+    const std::vector<float> link = sound_files::ffmpeg_floats(folder, "b.ogg", "anull", false);
+    ASSERT_FALSE(link.empty());
+    std::vector<float> short_sound = sine(48000, 3000, 24);
+    write_float_wav(folder / "short.wav", 48000, short_sound);
+    std::vector<float> mirrored = short_sound;
+    mirrored.insert(mirrored.end(), short_sound.rbegin(), short_sound.rend());
+    struct Case {
+        const char* name;
+        std::string file;
+        bool loop;
+        int64_t first;  // frames played before
+        std::function<void(AudioHandle)> then;
+        std::vector<float> reference;
+        size_t from;  // the reference's frame that plays first
+        size_t frames;
+    };
+    const auto seek = [](double seconds) {
+        return [seconds](AudioHandle ch) { ASSERT_TRUE(audio_channel_set_seconds(ch, seconds)); };
+    };
+    const Case cases[] = {
+        {"47,999 Hz, a seek to 0.2 s", "47999.wav", false, 4410, seek(0.2),
+         soxr_of(folder, "r47999.wav", 47999, two_tones), 8820, 8000},
+        {"48 kHz, a seek to 0.3 s after 2 s of a loop", "48000.wav", true, 88200, seek(0.3),
+         soxr_of(folder, "r48000.wav", 48000, tone48), 13230, 8000},
+        {"a chained Ogg file, a seek into its 48 kHz link", "j.ogg", false, 0, seek(1.5),
+         soxr_of(folder, "rlink.wav", 48000, link), 22050, 8000},
+        {"24 frames at 48 kHz, restarted after their end", "short.wav", false, 2048,
+         [](AudioHandle ch) { ASSERT_TRUE(audio_channel_play(ch, true)); },
+         soxr_of(folder, "rshort.wav", 48000, mirrored), 0, 23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.reference.empty());
+        const Played played = play_after(folder / c.file, c.loop, c.first, c.then, 8000);
+        expect_as_reference(played.frames, 0, c.reference, c.from, c.frames, MINUS_90_DB);
+    }
+}
+
+// A sound at another rate has its filter made and every buffer sized at its open (or, opened
+// before the output starts at another rate, as it starts): its mix allocates nothing from its
+// first block on, through a loop's wraps, seeks, its end and restarts. Begun anew at each wrap,
+// the resampler allocated some 37 times a wrap, and soxr grew its buffers in the first blocks
+// of every resampled sound.
+TEST(AudioResample, AResampledSoundAllocatesNothingInTheMixOnceItPlays) {
+    const Folder folder;
+    write_float_wav(folder / "piece.wav", 48000, sine(48000, 1000, 2448));
+    write_float_wav(folder / "one.wav", 48000, {0.25f});
+    write_float_wav(folder / "s.wav", 48000, sine(48000, 1000, 14400));
+    write_float_wav(folder / "noise.wav", 22050, noise(1102));
+    write_float_wav(folder / "44100.wav", 44100, sine(44100, 1000, 4410));
+    write_float_wav(folder / "192000.wav", 192000, sine(192000, 1000, 19200));
+    write_float_wav(folder / "8000.wav", 8000, sine(8000, 1000, 800));
+    struct Case {
+        const char* name;
+        std::string file;
+        bool loop;
+        std::function<void(AudioHandle, int)> before;  // the block's number
+        int output_rate = AUDIO_FREQUENCY;             // the output started after the open at
+    };
+    const auto nothing = [](AudioHandle, int) {};
+    const Case cases[] = {
+        {"a 2,448-frame loop at 48 kHz", "piece.wav", true, nothing},
+        {"a 1-frame loop", "one.wav", true, nothing},
+        {"a 1,102-frame loop at 22.05 kHz", "noise.wav", true, nothing},
+        {"a 19,200-frame loop at 192 kHz", "192000.wav", true, nothing},
+        {"an 800-frame loop at 8 kHz", "8000.wav", true, nothing},
+        {"a sound played to its end and restarted", "s.wav", false,
+         [](AudioHandle ch, int block) {
+             if (block % 20 == 19) audio_channel_play(ch, true);
+         }},
+        {"a seek at every block", "s.wav", false,
+         [](AudioHandle ch, int block) { audio_channel_set_seconds(ch, 0.0123 * (block % 23)); }},
+        {"a 44.1 kHz loop opened before the output starts at 48 kHz", "44100.wav", true, nothing, 48000},
+    };
+    std::vector<float> out(2 * 1024);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool now = c.output_rate == AUDIO_FREQUENCY;
+        if (now) {
+            ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false));
+        }
+        const AudioHandle ch = audio_stream_create_file((folder / c.file).c_str());
+        ASSERT_NE(ch, 0u) << audio_last_error();
+        if (!now) {
+            ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, c.output_rate, false));
+        }
+        audio_channel_set_loop(ch, c.loop);
+        audio_channel_play(ch, false);
+        allocations = 0;
+        for (int block = 0; block < 100; ++block) {
+            c.before(ch, block);
+            counting_allocations = true;
+            audio_render(out.data(), 1024);
+            counting_allocations = false;
+        }
+        EXPECT_EQ(allocations.load(), 0);
+        audio_free();
+    }
+}
+
 // A seek that placed a part's queue by the rate its headers walked said, and a decoder that
 // lands at another (a damaged MP3): the part plays from its first decoded frame on, through its
 // resampler or as decoded, and reads nothing before its queue.
@@ -360,6 +677,7 @@ TEST(AudioResample, APartThatLandsAtAnotherRatePlaysFromItsFirstDecodedFrame) {
         SCOPED_TRACE(c.name);
         // A second into the part at the reader's rate: the walk's frame 48000.
         AudioPart part{walked, -1, -1, reader, {}, walked, {}};
+        AudioResampler resampler;
         int64_t decoded = walked;
         const auto tone = [&](int64_t frame) {
             return static_cast<float>(
@@ -374,7 +692,7 @@ TEST(AudioResample, APartThatLandsAtAnotherRatePlaysFromItsFirstDecodedFrame) {
             return true;
         };
         std::vector<float> out(2 * 8000);
-        ASSERT_EQ(audio_part_read(part, reader, out.data(), 8000, fetch), 8000);
+        ASSERT_EQ(audio_part_read(part, resampler, reader, out.data(), 8000, fetch), 8000);
         // Through the resampler frame j lies j output frames after the part's frame for the
         // reader's, or after the first decoded frame where that lies before it (the resampler
         // begins there with nothing before it, so its first frames rise to the sound); as

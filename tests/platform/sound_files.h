@@ -66,7 +66,10 @@ inline void write_float_wav(const std::string& path, int rate, const std::vector
     const auto put = [&bytes](uint32_t value, int size) {
         for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
     };
-    const auto tag = [&bytes](const char* id) { bytes.insert(bytes.end(), id, id + 4); };
+    // Byte by byte: GCC 12 takes a range insert of the literal here for an overflow.
+    const auto tag = [&bytes](const char* id) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(id[i]));
+    };
     tag("RIFF");
     put(36 + data_bytes, 4);
     tag("WAVE");
