@@ -38,11 +38,13 @@ struct VideoStreamInfo {
     uint32_t length = 0;    // frames
     // What the header counts. A stream read through (no index, or one that ends before this
     // count) whose header counts 0 frames, more than VIDEO_MAX_FRAMES or more than it holds is
-    // as long as the frames found up to its last whole chunk: then the two differ.
+    // as long as the frames found whole, up to where the stream's display order ends them (a
+    // frame stored before the end that shows after one the file lacks is none): then the two
+    // differ.
     uint32_t header_length = 0;
     // Read through, the file lacks its end (it ends inside a chunk, or short of its header's
-    // count), and which of the frames found before the cut play only decoding up to the file's
-    // end tells (it may be fewer than `length`).
+    // count), its packets do not tell the stream's display order, and which of the frames found
+    // before the cut play only decoding up to the file's end tells (it may be fewer than `length`).
     bool end_unsure = false;
     int32_t width = 0;      // the frame rectangle (the picture's size when the rectangle is empty)
     int32_t height = 0;

@@ -392,15 +392,15 @@ struct VideoStream {
     // refresh): by timestamp, the frames after them until the pictures are whole.
     std::map<int64_t, int> refresh;
     // The frames the clip plays: the header's count, or, where the stream was read through (no
-    // index, or one that ends before the header's count) and that count is 0 or past the limit
-    // (`read_through`), the frames up to the last whole chunk found; VIDEO_MAX_FRAMES + 1 where
-    // the reading stopped past the limit.
+    // index, or one that ends before the header's count) and that count is 0, past the limit or
+    // past the chunks found (`read_through`), the frames found whole up to where the stream's
+    // display order ends them; VIDEO_MAX_FRAMES + 1 where the reading stopped past the limit.
     uint32_t length = 0;
     bool read_through = false;
     // Read through, the file ends inside a chunk, or holds fewer frames than its header counts:
     // the stream's chunks from `length` on are missing, not merely none; unless
-    // `whole_to_length` (their picture orders say so), frames that the file stores before them
-    // may show after them.
+    // `whole_to_length` (its packets' display order says where its frames end), frames that the
+    // file stores before them may show after them.
     bool ends_cut = false;
     bool whole_to_length = false;
 };

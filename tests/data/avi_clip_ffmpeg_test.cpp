@@ -2302,3 +2302,130 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
     }
     EXPECT_EQ(video_open_handles(), 0);
 }
+
+namespace {
+
+// The movi list's chunk that follows the one at `at` (of `size` bytes), npos when the file ends first.
+size_t next_chunk(const std::vector<uint8_t>& bytes, size_t at, uint32_t size) {
+    const size_t next = at + 8 + size + (size & 1);
+    return next + 8 <= bytes.size() ? next : std::string::npos;
+}
+
+}  // namespace
+
+TEST(AviClipFfmpeg, AClipCutAfterAnyChunkOfItsLastGroupsShowsTheSourceFrameOfEachIndexItTells) {
+    // FFmpeg's AVI written to a pipe (a count of 1073741824, no index), with a sound beside it,
+    // cut after each video chunk of its last two groups: the file ends there, inside the next
+    // video chunk, or inside the sound chunk after it; with the pipe's count, a count of 0 (a
+    // killed recording) or the whole clip's (a download stopped). Where B-frames are lost with
+    // the end, the pictures the file stores before them that show after them have lost what
+    // shows before them: the length told at the open is the number of leading pictures of
+    // FFmpeg's decode of the whole chunks that are their own source frame, whatever the header
+    // says and however the file ends, and it holds in order, backwards and at random, every
+    // index giving its source frame.
+    TempFolder folder;
+    const char* size = "96x64";
+    constexpr int FRAMES = 40;
+    constexpr uint32_t W = 96, H = 64;
+    const std::vector<uint8_t> frames = source_frames(folder, size, FRAMES);
+    ASSERT_EQ(frames.size(), size_t{FRAMES} * W * H * 4);
+    const struct {
+        const char* name;
+        const char* codec;
+    } codecs[] = {
+        {"x264", "-c:v libx264 -g 12"},
+        {"x264_open_gop", "-c:v libx264 -x264-params open-gop=1:keyint=12:min-keyint=12:scenecut=0"},
+        {"mpeg4_bf2", "-c:v mpeg4 -bf 2 -g 12"},
+        {"mpeg4", "-c:v mpeg4 -g 12"},
+        {"xvid_bf2", "-c:v libxvid -bf 2 -g 12"},
+        {"mpeg2_bf2", "-c:v mpeg2video -bf 2 -g 12"},
+    };
+    const struct {
+        const char* name;
+        uint32_t count;  // 1: the pipe's own
+    } headers[] = {{"piped", 1}, {"zero", 0}, {"whole", FRAMES}};
+    for (const auto& c : codecs) {
+        SCOPED_TRACE(c.name);
+        const std::string piped = folder.file(std::string("piped_") + c.name + ".avi");
+        ASSERT_TRUE(ffmpeg_to_pipe("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 " +
+                                       source(size, FRAMES) + " -map 1:v -map 0:a -c:a pcm_s16le -ac 1 " +
+                                       "-pix_fmt yuv420p " + c.codec,
+                                   piped));
+        const std::vector<uint8_t> bytes = read_bytes(piped);
+        size_t cut = 0;
+        const std::vector<IndexedChunk> chunks = whole_video_chunks(bytes, &cut);
+        ASSERT_EQ(chunks.size(), size_t{FRAMES});
+        for (size_t k = FRAMES - 24; k < chunks.size(); ++k) {
+            SCOPED_TRACE("cut after video chunk " + std::to_string(k));
+            const size_t end = chunks[k].at + 8 + chunks[k].size + (chunks[k].size & 1);
+            const std::vector<uint8_t> prefix(bytes.begin(),
+                                              bytes.begin() + static_cast<std::ptrdiff_t>(end));
+            const std::string whole = folder.file("whole.avi");
+            write_bytes(whole, prefix);
+            const std::vector<uint8_t> ffmpegs = reference(folder, whole, "-an -fps_mode passthrough");
+            uint32_t decoded = 0;
+            while (decoded < ffmpegs.size() / (W * H * 4) &&
+                   nearest_source(ffmpegs.data() + decoded * W * H * 4, frames, int64_t(decoded) - 4,
+                                  int64_t(decoded) + 4, W, H) == int64_t(decoded))
+                ++decoded;
+            ASSERT_GT(decoded, k / 2);
+            // The ends: between two chunks, inside the next video chunk, inside the sound chunk after.
+            std::vector<std::pair<std::string, size_t>> ends = {{"between two chunks", end}};
+            if (k + 1 < chunks.size())
+                ends.push_back(
+                    {"inside the next video chunk", chunks[k + 1].at + 8 + chunks[k + 1].size / 2});
+            const size_t after = next_chunk(bytes, chunks[k].at, chunks[k].size);
+            if (after != std::string::npos && bytes[after + 2] == 'w' && bytes[after + 3] == 'b') {
+                uint32_t sound = 0;
+                std::memcpy(&sound, &bytes[after + 4], 4);
+                ends.push_back({"inside the sound chunk after it", after + 8 + sound / 2});
+            }
+            for (size_t e = 0; e < ends.size(); ++e) {
+                SCOPED_TRACE(ends[e].first);
+                const std::vector<uint8_t> ended(bytes.begin(),
+                                                 bytes.begin() + static_cast<std::ptrdiff_t>(ends[e].second));
+                // Every header tells the same length; one of them, in turn, is played in each order.
+                for (size_t hs = 0; hs < std::size(headers); ++hs) {
+                    SCOPED_TRACE(headers[hs].name);
+                    // Every video chunk there and counted: the file is whole.
+                    if (headers[hs].count == FRAMES && k + 1 == chunks.size()) continue;
+                    const std::string path = folder.file("clip.avi");
+                    write_bytes(path, headers[hs].count == 1 ? ended : with_counts(ended, headers[hs].count));
+                    AviClip clip;
+                    ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+                    EXPECT_EQ(clip.length, decoded) << "the length told at the open";
+                    avi_clip_close(&clip);
+                    if (hs != (k + e) % std::size(headers)) continue;
+                    std::vector<uint32_t> backward = in_order(decoded);
+                    std::reverse(backward.begin(), backward.end());
+                    std::vector<uint32_t> shuffled = in_order(decoded);
+                    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(uint32_t(k)));
+                    for (const auto& [order, ks] :
+                         {std::pair{"in order", in_order(decoded)}, std::pair{"backwards", backward},
+                          std::pair{"at random", shuffled}}) {
+                        SCOPED_TRACE(order);
+                        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+                        int wrong = 0;
+                        for (const uint32_t i : ks) {
+                            const uint8_t* bitmap = avi_clip_get_frame(&clip, i);
+                            std::string fault;
+                            if (!bitmap) {
+                                fault = "no picture";
+                            } else {
+                                const std::vector<uint8_t> got = top_down(bitmap, W, H);
+                                const int64_t is =
+                                    nearest_source(got.data(), frames, int64_t(i) - 6, int64_t(i) + 6, W, H);
+                                if (is != int64_t(i)) fault = "source frame " + std::to_string(is);
+                            }
+                            if (!fault.empty() && ++wrong <= 3)
+                                ADD_FAILURE() << "index " << i << ": " << fault;
+                        }
+                        EXPECT_EQ(clip.length, decoded) << "the length after the play";
+                        avi_clip_close(&clip);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
