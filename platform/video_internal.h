@@ -395,8 +395,11 @@ struct VideoStream {
     // index, or one that ends before the header's count) and that count is 0, past the limit or
     // past the chunks found (`read_through`), the frames found whole up to where the stream's
     // display order ends them; VIDEO_MAX_FRAMES + 1 where the reading stopped past the limit.
+    // Read through, the chunks found whole from the stream's first (`chunks`): what the demuxer
+    // gives past them is none.
     uint32_t length = 0;
     bool read_through = false;
+    int64_t chunks = 0;
     // Read through, the file ends inside a chunk, or holds fewer frames than its header counts:
     // the stream's chunks from `length` on are missing, not merely none; unless
     // `whole_to_length` (its packets' display order says where its frames end), frames that the

@@ -898,6 +898,53 @@ private:
     bool packed_ = false;
 };
 
+// The data of a movi list, where a RIFF part keeps its streams' chunks.
+struct MoviList {
+    int64_t begin;
+    int64_t end;
+};
+
+// The movi lists of a file's RIFF parts, in order: the first part's, then those of the AVIX parts
+// an OpenDML writer starts past 1 GiB. A size of 0, all ones or past its parent's end (a writer
+// killed before it wrote it) reaches to the parent's end. Empty where the first part's list is
+// not found: then nothing bounds the chunks. The walk stops after MAX_RIFF_CHUNKS chunks (a
+// writer's file holds a few before its lists, and a part each GiB); the demuxer's reading goes
+// on where it stood.
+constexpr int MAX_RIFF_CHUNKS = 1 << 12;
+std::vector<MoviList> movi_lists(AVIOContext* pb) {
+    std::vector<MoviList> lists;
+    if (!pb) return lists;
+    const int64_t stood = avio_tell(pb);
+    const int64_t file_end = avio_size(pb);
+    uint8_t head[12];
+    auto read_head = [&](int64_t at) {
+        return at + 12 <= file_end && avio_seek(pb, at, SEEK_SET) == at && avio_read(pb, head, 12) == 12;
+    };
+    // The end of a chunk whose data starts at `data`, within its parent's `limit`.
+    auto end_of = [&](int64_t data, int64_t limit) {
+        const int64_t size =
+            int64_t{head[4]} | int64_t{head[5]} << 8 | int64_t{head[6]} << 16 | int64_t{head[7]} << 24;
+        return size == 0 || size == 0xffffffff || size > limit - data ? limit : data + size;
+    };
+    int chunks = 0;
+    for (int64_t part = 0;
+         read_head(part) && std::memcmp(head, "RIFF", 4) == 0 && ++chunks < MAX_RIFF_CHUNKS;) {
+        const int64_t part_end = end_of(part + 8, file_end);
+        for (int64_t at = part + 12; read_head(at) && ++chunks < MAX_RIFF_CHUNKS;) {
+            const int64_t end = end_of(at + 8, part_end);
+            if (std::memcmp(head, "LIST", 4) == 0 && std::memcmp(head + 8, "movi", 4) == 0) {
+                lists.push_back({at + 12, end});
+                break;
+            }
+            at = end + (end & 1);
+        }
+        if (lists.empty()) break;
+        part = part_end + (part_end & 1);
+    }
+    avio_seek(pb, stood, SEEK_SET);
+    return lists;
+}
+
 // A codec whose every frame is a key frame; one whose packets tell which are.
 bool intra_only(AVCodecID codec) {
     const AVCodecDescriptor* desc = avcodec_descriptor_get(codec);
@@ -921,24 +968,33 @@ struct ChunksFound {
 
 // Reads the stream's chunks from where the demuxer stands to the file's end, every stream's (so
 // that a file whose end cuts one short is known to stop before the stream's next chunk): each
-// whole chunk is a frame found, past the index's last (`listed_end`) a key frame as its packet
-// says; the stream's whole chunks go to `shown` and `decoded`. The reading stops once it has
-// found more frames than the limit.
-ChunksFound read_chunks(VideoStream* vs, AVPacket* packet, int64_t listed_end, ShownOrder* shown,
-                        DecodedKeys* decoded) {
+// whole chunk inside a movi list is a frame found, past the index's last (`listed_end`) a key
+// frame as its packet says; the stream's whole chunks go to `shown` and `decoded`. What the
+// demuxer finds outside the lists is no chunk (an index cut short, read as chunks). The reading
+// stops once it has taken more chunks of the stream than the limit, or found more frames.
+ChunksFound read_chunks(VideoStream* vs, AVPacket* packet, const std::vector<MoviList>& movi,
+                        int64_t listed_end, ShownOrder* shown, DecodedKeys* decoded) {
     AVFormatContext* fmt = vs->file->format;
     const AVCodecID codec = fmt->streams[vs->index]->codecpar->codec_id;
     ChunksFound f;
+    int64_t taken = 0;
+    size_t list = 0;
     while (!f.over_limit && av_read_frame(fmt, packet) >= 0) {
         const bool ours = packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE;
-        const bool whole = !(packet->flags & AV_PKT_FLAG_CORRUPT);
-        if (!whole) f.cut = true;
+        while (list < movi.size() && packet->pos >= movi[list].end) ++list;
+        const bool inside =
+            movi.empty() || packet->pos < 0 || (list < movi.size() && packet->pos >= movi[list].begin);
+        const bool whole = inside && !(packet->flags & AV_PKT_FLAG_CORRUPT);
+        if (inside && !whole) f.cut = true;
         if (ours) {
+            ++taken;
             f.base = std::min(f.base, packet->dts);
             if (whole) f.last_whole = std::max(f.last_whole, packet->dts);
-            f.over_limit = f.last_whole != INT64_MIN && f.last_whole - f.base >= int64_t{VIDEO_MAX_FRAMES};
+            f.over_limit = taken > int64_t{VIDEO_MAX_FRAMES} ||
+                           (f.last_whole != INT64_MIN && f.last_whole - f.base >= int64_t{VIDEO_MAX_FRAMES});
         }
-        // A chunk the file's end cuts short is no place to start from and no frame of the clip.
+        // A chunk the file's end cuts short, or none of a list, is no place to start from and no
+        // frame of the clip.
         if (ours && packet->dts > listed_end) {
             const bool start =
                 whole && (intra_only(codec) ||
@@ -956,6 +1012,8 @@ ChunksFound read_chunks(VideoStream* vs, AVPacket* packet, int64_t listed_end, S
             shown->take(packet->dts, packet->data, packet->size);
         }
         av_packet_unref(packet);
+        // Past the last list: what the demuxer reads there is no chunk.
+        if (!inside && list >= movi.size()) break;
     }
     return f;
 }
@@ -977,6 +1035,7 @@ void take_length(VideoStream* vs, const ChunksFound& f, int64_t shown_end, bool 
     const bool told = !f.over_limit && (shown_end >= 0 || intra_only);
     const int64_t found = !f.over_limit && shown_end >= 0 ? std::min(shown_end, chunks) : chunks;
     vs->length = counted ? vs->header.length : static_cast<uint32_t>(found);
+    vs->chunks = chunks;
     vs->read_through = !counted;
     vs->ends_cut = lacks_end && !counted;
     vs->whole_to_length = vs->ends_cut && told;
@@ -1024,6 +1083,7 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
     const int listed = avformat_index_get_entries_count(st);
     vs->length = vs->header.length;
     if (!vs->header.video) return;
+    const std::vector<MoviList> movi = movi_lists(fmt->pb);
     // Past the last chunk the index lists (INT64_MIN: it lists none).
     int64_t listed_end = INT64_MIN;
     if (listed > 0) {
@@ -1044,7 +1104,7 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
         discard.push_back(fmt->streams[j]->discard);
         fmt->streams[j]->discard = AVDISCARD_DEFAULT;
     }
-    ChunksFound found = read_chunks(vs, packet, listed_end, &shown, decoded ? &*decoded : nullptr);
+    ChunksFound found = read_chunks(vs, packet, movi, listed_end, &shown, decoded ? &*decoded : nullptr);
     for (unsigned j = 0; j < fmt->nb_streams; ++j) fmt->streams[j]->discard = discard[j];
     if (listed > 0) found.base = std::min(found.base, avformat_index_get_entry(st, 0)->timestamp);
     // A packed stream's muxer writes an empty chunk for each B-frame of its encoder's delay after

@@ -2144,6 +2144,18 @@ std::vector<uint8_t> with_counts(std::vector<uint8_t> bytes, uint32_t frames) {
     return bytes;
 }
 
+// An indexed file's bytes as a writer killed while it wrote its index leaves them: the RIFF's
+// and the index's sizes all ones, counts of 0, the index cut `into` its bytes.
+std::vector<uint8_t> killed_in_index(std::vector<uint8_t> bytes, size_t into) {
+    const size_t index = index_chunk(bytes);
+    if (index == std::string::npos || index + 8 + into > bytes.size()) return {};
+    const uint32_t unknown = 0xffffffff;
+    std::memcpy(&bytes[4], &unknown, 4);
+    std::memcpy(&bytes[index + 4], &unknown, 4);
+    bytes.resize(index + 8 + into);
+    return with_counts(std::move(bytes), 0);
+}
+
 uint32_t header_length(const std::vector<uint8_t>& bytes) {
     const char strh[] = "strh";
     const size_t at =
@@ -2159,8 +2171,10 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
     // FFmpeg's AVI written to a pipe (no index, a stream length of 1073741824), that file with
     // its counts zeroed and cut inside a chunk as a kill leaves it, and a recording killed
     // while FFmpeg wrote it (no index, counts of 0, its last chunk cut short), and those files
-    // with counts past the frames they hold (a file cut short): each plays the frames found in
-    // it, with one line that its header's count was not used. Every picture is
+    // with counts past the frames they hold (a file cut short), and a file killed while FFmpeg
+    // wrote its index (the RIFF's and the index's sizes all ones, counts of 0, the index cut,
+    // whose entries the demuxer reads on as chunks): each plays the frames found in it, each
+    // counted once, with one line that its header's count was not used. Every picture is
     // its source frame and FFmpeg's, in order, backwards and at random, up to the frames FFmpeg
     // decodes from the file's whole chunks.
     TempFolder folder;
@@ -2171,19 +2185,19 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
     const struct {
         const char* name;
         const char* codec;
-        bool sound = false;  // with a PCM track beside it
-        size_t killed_at;    // the killed recording's bytes
+        const char* sound;  // the codec of a sound track beside it (null: none)
+        size_t killed_at;   // the killed recording's bytes
     } codecs[] = {
-        {"x264", "-c:v libx264 -g 30", false, 80000},
-        {"x264_zerolatency", "-c:v libx264 -tune zerolatency -g 30", false, 80000},
-        {"mpeg4_bf2", "-c:v mpeg4 -bf 2 -g 25", false, 150000},
-        {"mjpeg_pcm", "-c:v mjpeg -q:v 4", true, 400000},
+        {"x264_mp3", "-c:v libx264 -g 30", "libmp3lame", 100000},
+        {"x264_zerolatency", "-c:v libx264 -tune zerolatency -g 30", nullptr, 80000},
+        {"mpeg4_bf2", "-c:v mpeg4 -bf 2 -g 25", nullptr, 150000},
+        {"mjpeg_pcm", "-c:v mjpeg -q:v 4", "pcm_s16le", 400000},
     };
     // The test picture, `frames` long, and a tone beside it.
-    auto input = [&](bool sound, int frames) {
+    auto input = [&](const char* sound, int frames) {
         if (!sound) return source(size, frames);
         return "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=" + std::to_string(frames / 25) +
-               " " + source(size, frames) + " -map 1:v -map 0:a -c:a pcm_s16le -ac 1";
+               " " + source(size, frames) + " -map 1:v -map 0:a -c:a " + sound + " -ac 1";
     };
     for (const auto& c : codecs) {
         SCOPED_TRACE(c.name);
@@ -2205,6 +2219,10 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
             piped_bytes.begin(),
             piped_bytes.begin() + static_cast<std::ptrdiff_t>(middle.at + 8 + middle.size / 2));
         const std::vector<uint8_t> killed_bytes = read_bytes(killed);
+        const std::string indexed = folder.file(std::string("indexed_") + c.name + ".avi");
+        ASSERT_TRUE(ffmpeg(input(c.sound, 200) + " -pix_fmt yuv420p " + c.codec + " " + quoted(indexed)));
+        const std::vector<uint8_t> indexed_bytes = read_bytes(indexed);
+        const size_t index_bytes = indexed_bytes.size() - index_chunk(indexed_bytes) - 8;
         // The same bytes with counts of 0 and with counts past what the file holds (the source's
         // length, as a file cut short keeps them) play the same frames.
         const struct {
@@ -2221,6 +2239,9 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
                          200)},
             {"killed", killed_bytes},
             {"killed_counted", with_counts(killed_bytes, FRAMES), "killed"},
+            {"killed_in_index", killed_in_index(indexed_bytes, index_bytes / 32 * 16)},
+            {"killed_in_index_entry", killed_in_index(indexed_bytes, index_bytes / 48 * 16 + 7),
+             "killed_in_index"},
         };
         std::map<std::string, uint32_t> lengths;
         for (const auto& clip_case : clips) {
