@@ -116,6 +116,8 @@ int video_open_handles();
 int64_t video_seek_count();
 // Packets the decoders have been given since the start (tests check what a fetch decodes).
 int64_t video_packets_decoded();
+// Chunks the opens' read-throughs have read since the start (tests check where one stops).
+int64_t video_survey_chunks();
 // Backward play decodes the group before the one it steps back through a few pictures a fetch,
 // this many pixels' worth (three 1280x720 pictures, at least one picture and at most 64).
 // Tests make it small, so that the reading spreads over many fetches.

@@ -51,6 +51,7 @@ extern std::atomic<int64_t> behind_pixels;
 extern std::atomic<bool> behind_timed;
 extern std::atomic<int64_t> refused_chunk;
 extern std::atomic<int64_t> refused_from;
+extern std::atomic<int64_t> survey_chunks;
 
 // What the library complained of about a decoder while it took a packet: failures of reference
 // marking that names a picture the decoder does not hold (H.264), and anything else at error

@@ -980,6 +980,7 @@ ChunksFound read_chunks(VideoStream* vs, AVPacket* packet, const std::vector<Mov
     int64_t taken = 0;
     size_t list = 0;
     while (!f.over_limit && av_read_frame(fmt, packet) >= 0) {
+        ++survey_chunks;
         const bool ours = packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE;
         while (list < movi.size() && packet->pos >= movi[list].end) ++list;
         const bool inside =

@@ -463,8 +463,9 @@ TEST(AviClipFfmpeg, RefusalsNameTheirCause) {
             if (std::memcmp(unknown.data() + at, tag, 4) == 0) std::memcpy(unknown.data() + at, "QQZX", 4);
     write_bytes(folder.file("qqzx.avi"), unknown);
     // FFmpeg's AVI written to a pipe counts 1073741824 frames and has no index: read through, its
-    // length is what is found, and the limit holds for that. Past the limit with two million
-    // empty-looking chunks after its frames.
+    // length is what is found, and the limit holds for that. Past the limit with two and a half
+    // million empty-looking chunks after its frames: the reading stops once more than the limit
+    // are found.
     const std::string piped = folder.file("piped.avi");
     ASSERT_EQ(std::system(("ffmpeg -nostdin -v error " + source("64x48", 4) +
                            " -c:v mjpeg -f avi - 2>/dev/null > " + quoted(piped))
@@ -473,12 +474,13 @@ TEST(AviClipFfmpeg, RefusalsNameTheirCause) {
     std::vector<uint8_t> many = read_bytes(piped);
     ASSERT_EQ(index_chunk(many), std::string::npos);
     const uint8_t tiny[] = {'0', '0', 'd', 'c', 2, 0, 0, 0, 0xff, 0xd8};
-    for (uint32_t n = 0; n < VIDEO_MAX_FRAMES; ++n) many.insert(many.end(), tiny, tiny + sizeof tiny);
+    for (uint32_t n = 0; n < VIDEO_MAX_FRAMES / 4 * 5; ++n) many.insert(many.end(), tiny, tiny + sizeof tiny);
     write_bytes(folder.file("many.avi"), many);
     const struct {
         const char* name;
         int code;
         const char* why;
+        int64_t reads_at_most = 0;  // chunks the open reads through
     } cases[] = {
         {"empty.avi", VIDEO_ERROR_NOT_AVI, "error AVIFileOpen: an empty file"},
         {"gif.avi", VIDEO_ERROR_NOT_AVI, "error AVIFileOpen: a GIF picture, not an AVI file"},
@@ -486,12 +488,15 @@ TEST(AviClipFfmpeg, RefusalsNameTheirCause) {
         {"huge.avi", VIDEO_ERROR_SIZE, "error AVIStreamInfo: a frame size of 100000x100000 over the limit"},
         {"qqzx.avi", -1, "error AVIStreamGetFrameOpen: no decoder for the codec 'QQZX'"},
         {"many.avi", VIDEO_ERROR_SIZE,
-         "error AVIStreamInfo: more than 2000000 frames found in the file, over the limit of 2000000"},
+         "error AVIStreamInfo: more than 2000000 frames found in the file, over the limit of 2000000",
+         int64_t{VIDEO_MAX_FRAMES} + 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AviClip clip;
+        const int64_t surveyed = video_survey_chunks();
         EXPECT_EQ(avi_clip_open(folder.file(c.name).c_str(), &clip), c.code);
+        EXPECT_LE(video_survey_chunks() - surveyed, c.reads_at_most);
         EXPECT_TRUE(log_contains(c.why, 2)) << log_recent_text(1).back();
         EXPECT_EQ(clip.opened, 0);
         EXPECT_EQ(video_open_handles(), 0);
