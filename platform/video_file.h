@@ -37,10 +37,10 @@ struct VideoStreamInfo {
     uint32_t start = 0;     // first frame number
     uint32_t length = 0;    // frames
     // What the header counts. A stream read through (no index, or one that ends before this
-    // count) whose header counts 0 frames, more than VIDEO_MAX_FRAMES or more than it holds is
-    // as long as the frames found whole, up to where the stream's display order ends them (a
-    // frame stored before the end that shows after one the file lacks is none): then the two
-    // differ.
+    // count or leaves RIFF parts of the file out) whose header counts 0 frames, more than
+    // VIDEO_MAX_FRAMES, more than it holds or, parts left out, other than it holds is as long as
+    // the frames found whole, up to where the stream's display order ends them (a frame stored
+    // before the end that shows after one the file lacks is none): then the two differ.
     uint32_t header_length = 0;
     // Read through, the file lacks its end (it ends inside a chunk, or short of its header's
     // count), its packets do not tell the stream's display order, and which of the frames found
@@ -60,8 +60,9 @@ const char* video_file_path(const VideoFile* file);
 const char* video_last_failure();
 void video_file_release(VideoFile* file);  // null is ignored
 // The file's first video stream, null with *error = VIDEO_ERROR_NO_STREAM. A stream without
-// its index, or whose index ends early, is read through here once (linear in the file's size),
-// to list its chunks and key frames, stopping once more than VIDEO_MAX_FRAMES are found.
+// its index, or whose index ends early or leaves RIFF parts out, is read through here once
+// (linear in the file's size; within its movi lists), to list its chunks and key frames,
+// stopping once more than VIDEO_MAX_FRAMES are found.
 VideoStream* video_file_get_stream(VideoFile* file, int* error);
 void video_stream_release(VideoStream* stream);  // null is ignored
 // The stream's description; false (VIDEO_ERROR_INFO, or VIDEO_ERROR_SIZE past the limits) when

@@ -961,6 +961,7 @@ struct ChunksFound {
     int64_t last_whole = INT64_MIN;  // the last chunk found whole
     bool over_limit = false;         // it stopped past the frame limit
     bool cut = false;                // the file ends inside a chunk
+    bool later_part = false;         // whole chunks lie in a RIFF part the index leaves out
     // Whether each chunk found past the index is a key frame, by timestamp, rising (the reading
     // goes through the file in order: a list, not a tree, keeps a long file's reading small).
     std::vector<std::pair<int64_t, bool>> key;
@@ -968,12 +969,13 @@ struct ChunksFound {
 
 // Reads the stream's chunks from where the demuxer stands to the file's end, every stream's (so
 // that a file whose end cuts one short is known to stop before the stream's next chunk): each
-// whole chunk inside a movi list is a frame found, past the index's last (`listed_end`) a key
-// frame as its packet says; the stream's whole chunks go to `shown` and `decoded`. What the
-// demuxer finds outside the lists is no chunk (an index cut short, read as chunks). The reading
-// stops once it has taken more chunks of the stream than the limit, or found more frames.
+// whole chunk inside a movi list is a frame found (in a list after the index's, `index_list`, a
+// RIFF part's the index leaves out), past the index's last (`listed_end`) a key frame as its
+// packet says; the stream's whole chunks go to `shown` and `decoded`. What the demuxer finds
+// outside the lists is no chunk (an index cut short, read as chunks). The reading stops once it
+// has taken more chunks of the stream than the limit, or found more frames.
 ChunksFound read_chunks(VideoStream* vs, AVPacket* packet, const std::vector<MoviList>& movi,
-                        int64_t listed_end, ShownOrder* shown, DecodedKeys* decoded) {
+                        int64_t listed_end, int index_list, ShownOrder* shown, DecodedKeys* decoded) {
     AVFormatContext* fmt = vs->file->format;
     const AVCodecID codec = fmt->streams[vs->index]->codecpar->codec_id;
     ChunksFound f;
@@ -991,6 +993,7 @@ ChunksFound read_chunks(VideoStream* vs, AVPacket* packet, const std::vector<Mov
             ++taken;
             f.base = std::min(f.base, packet->dts);
             if (whole) f.last_whole = std::max(f.last_whole, packet->dts);
+            if (whole && static_cast<int>(list) > index_list) f.later_part = true;
             f.over_limit = taken > int64_t{VIDEO_MAX_FRAMES} ||
                            (f.last_whole != INT64_MIN && f.last_whole - f.base >= int64_t{VIDEO_MAX_FRAMES});
         }
@@ -1020,10 +1023,11 @@ ChunksFound read_chunks(VideoStream* vs, AVPacket* packet, const std::vector<Mov
 }
 
 // The stream's length, from a read-through's chunks and the display order their packets tell
-// (`shown_end`, -1: they do not). A header count the chunks found reach stands. Else (a count of
-// 0, past the limit or past the chunks found) the frames found are the length, however the file
-// ends: those before the first place of the stream's display order that no frame takes; where
-// the packets do not tell, all the chunks found.
+// (`shown_end`, -1: they do not). A header count the chunks found reach stands, unless whole
+// chunks lie in a RIFF part the index does not reach (a recording killed past its first part
+// counts that part alone). Else (a count of 0, past the limit or past the chunks found) the
+// frames found are the length, however the file ends: those before the first place of the
+// stream's display order that no frame takes; where the packets do not tell, all the chunks found.
 // A file that lacks its end (it ends inside a chunk, or short of its count) whose packets do not
 // tell, of a codec that may store frames ahead, leaves it to a reading to tell which play.
 void take_length(VideoStream* vs, const ChunksFound& f, int64_t shown_end, bool intra_only) {
@@ -1032,7 +1036,7 @@ void take_length(VideoStream* vs, const ChunksFound& f, int64_t shown_end, bool 
                                                        : f.last_whole - f.base + 1;
     const int64_t header = vs->header.length;
     const bool lacks_end = f.cut || (header > 0 && header <= VIDEO_MAX_FRAMES && header > chunks);
-    const bool counted = header > 0 && header <= VIDEO_MAX_FRAMES && header <= chunks;
+    const bool counted = header > 0 && header <= VIDEO_MAX_FRAMES && header <= chunks && !f.later_part;
     const bool told = !f.over_limit && (shown_end >= 0 || intra_only);
     const int64_t found = !f.over_limit && shown_end >= 0 ? std::min(shown_end, chunks) : chunks;
     vs->length = counted ? vs->header.length : static_cast<uint32_t>(found);
@@ -1072,9 +1076,10 @@ void mark_key_frames(AVStream* st, int listed, std::vector<std::pair<int64_t, bo
 // whose packets say so; of other codecs those their decoder tells in this reading, and where it
 // tells none apart, the stream's first chunk alone (a jump decodes from there). An index that
 // ends before the stream does (a recording stopped while it wrote it, a copy cut in its last
-// bytes) is taken as far as it goes, and the rest read through so from the key frame before its
-// last on (whose group tells where the next one's display order starts): the chunks found past
-// it, which the demuxer would list as key frames, are key frames only as they say. A header that
+// bytes), or before a RIFF part the file holds after it (a recording killed after its first), is
+// taken as far as it goes, and the rest read through so from the key frame before its last on
+// (whose group tells where the next one's display order starts): the chunks found past it,
+// which the demuxer would list as key frames, are key frames only as they say. A header that
 // counts no frames (a recording killed before it wrote its counts) is read through so past its
 // index too. The demuxer is left at the stream's start.
 void complete_index(VideoStream* vs, AVPacket* packet) {
@@ -1085,12 +1090,18 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
     vs->length = vs->header.length;
     if (!vs->header.video) return;
     const std::vector<MoviList> movi = movi_lists(fmt->pb);
-    // Past the last chunk the index lists (INT64_MIN: it lists none).
+    // Past the last chunk the index lists (INT64_MIN: it lists none), and the movi list it lies in.
     int64_t listed_end = INT64_MIN;
+    int index_list = 0;
     if (listed > 0) {
-        listed_end = avformat_index_get_entry(st, listed - 1)->timestamp;
+        const AVIndexEntry last = *avformat_index_get_entry(st, listed - 1);
+        listed_end = last.timestamp;
+        while (index_list + 1 < static_cast<int>(movi.size()) && last.pos >= movi[index_list + 1].begin)
+            ++index_list;
+        const bool later_parts = index_list + 1 < static_cast<int>(movi.size());
         const int64_t base = avformat_index_get_entry(st, 0)->timestamp;
-        if (vs->header.length > 0 && listed_end - base + 1 >= int64_t{vs->header.length}) return;
+        if (vs->header.length > 0 && listed_end - base + 1 >= int64_t{vs->header.length} && !later_parts)
+            return;
         const int key = av_index_search_timestamp(st, listed_end, AVSEEK_FLAG_BACKWARD);
         const int64_t last_key = key >= 0 ? avformat_index_get_entry(st, key)->timestamp : base;
         const int before = av_index_search_timestamp(st, last_key - 1, AVSEEK_FLAG_BACKWARD);
@@ -1105,7 +1116,8 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
         discard.push_back(fmt->streams[j]->discard);
         fmt->streams[j]->discard = AVDISCARD_DEFAULT;
     }
-    ChunksFound found = read_chunks(vs, packet, movi, listed_end, &shown, decoded ? &*decoded : nullptr);
+    ChunksFound found =
+        read_chunks(vs, packet, movi, listed_end, index_list, &shown, decoded ? &*decoded : nullptr);
     for (unsigned j = 0; j < fmt->nb_streams; ++j) fmt->streams[j]->discard = discard[j];
     if (listed > 0) found.base = std::min(found.base, avformat_index_get_entry(st, 0)->timestamp);
     // A packed stream's muxer writes an empty chunk for each B-frame of its encoder's delay after

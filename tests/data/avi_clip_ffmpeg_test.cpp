@@ -2455,3 +2455,206 @@ TEST(AviClipFfmpeg, AClipCutAfterAnyChunkOfItsLastGroupsShowsTheSourceFrameOfEac
     }
     EXPECT_EQ(video_open_handles(), 0);
 }
+
+namespace {
+
+void put_le(std::vector<uint8_t>& bytes, size_t at, uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void add_le(std::vector<uint8_t>& bytes, uint64_t value, int size) {
+    bytes.resize(bytes.size() + size);
+    put_le(bytes, bytes.size() - size, value, size);
+}
+
+void add_tag(std::vector<uint8_t>& bytes, const char* tag) {
+    bytes.insert(bytes.end(), tag, tag + 4);
+}
+
+// FFmpeg's indexed clip of one video stream in RIFF parts, as an OpenDML writer makes them past
+// 1 GiB: its video chunks in turn in the movi list of the first part and of AVIX parts after it
+// (`parts`: the chunks of each), the first part's listed in its idx1; the first `listed` parts
+// each listed in a standard index at its movi list's end, which the super index in the stream's
+// header list (in FFmpeg's room for it) names; a last part without one as a writer killed in
+// it leaves it, its sizes all ones. The header counts `count` frames.
+std::vector<uint8_t> in_riff_parts(const std::vector<uint8_t>& bytes, const std::vector<size_t>& parts,
+                                   size_t listed, uint32_t count) {
+    const std::vector<IndexedChunk> chunks = indexed_chunks(bytes);
+    const char movi[] = "movi";
+    const size_t list_at =
+        static_cast<size_t>(std::search(bytes.begin(), bytes.end(), movi, movi + 4) - bytes.begin()) - 8;
+    const char strf[] = "strf", junk[] = "JUNK";
+    const size_t room = static_cast<size_t>(
+        std::search(std::search(bytes.begin(), bytes.end(), strf, strf + 4), bytes.end(), junk, junk + 4) -
+        bytes.begin());
+    std::vector<uint8_t> out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(list_at));
+    std::vector<std::pair<size_t, size_t>> standard;  // each standard index: where, its bytes
+    size_t next = 0;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const size_t riff = p == 0 ? 0 : out.size();
+        if (p > 0) {
+            add_tag(out, "RIFF");
+            add_le(out, 0, 4);
+            add_tag(out, "AVIX");
+        }
+        const size_t list = out.size();
+        add_tag(out, "LIST");
+        add_le(out, 0, 4);
+        add_tag(out, "movi");
+        std::vector<size_t> at;
+        for (size_t i = 0; i < parts[p]; ++i, ++next) {
+            const IndexedChunk& c = chunks[next];
+            at.push_back(out.size());
+            out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(c.at),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(c.at + 8 + c.size + (c.size & 1)));
+        }
+        if (p < listed) {
+            const size_t ix = out.size();
+            add_tag(out, "ix00");
+            add_le(out, 24 + 8 * parts[p], 4);
+            add_le(out, 2, 2);
+            add_le(out, 0, 1);
+            add_le(out, 1, 1);  // an index of chunks
+            add_le(out, parts[p], 4);
+            add_tag(out, "00dc");
+            add_le(out, 0, 8);  // offsets from the file's start
+            add_le(out, 0, 4);
+            for (size_t i = 0; i < parts[p]; ++i) {
+                const IndexedChunk& c = chunks[next - parts[p] + i];
+                add_le(out, at[i] + 8, 4);
+                add_le(out, c.size | (c.key ? 0u : 0x80000000u), 4);
+            }
+            standard.emplace_back(ix, out.size() - ix);
+        }
+        const bool killed = p + 1 == parts.size() && p >= listed;
+        put_le(out, list + 4, killed ? 0xffffffff : out.size() - list - 8, 4);
+        if (p == 0) {
+            add_tag(out, "idx1");
+            add_le(out, 16 * parts[0], 4);
+            for (size_t i = 0; i < parts[0]; ++i) {
+                add_tag(out, "00dc");
+                add_le(out, chunks[i].key ? 0x10 : 0, 4);
+                add_le(out, at[i] - (list + 8), 4);
+                add_le(out, chunks[i].size, 4);
+            }
+        }
+        put_le(out, riff + 4, killed ? 0xffffffff : out.size() - riff - 8, 4);
+    }
+    if (listed > 0) {
+        std::memcpy(&out[room], "indx", 4);
+        put_le(out, room + 8, 4, 2);
+        put_le(out, room + 10, 0, 2);  // an index of indexes
+        put_le(out, room + 12, standard.size(), 4);
+        std::memcpy(&out[room + 16], "00dc", 4);
+        for (size_t i = 0; i < standard.size(); ++i) {
+            put_le(out, room + 32 + 16 * i, standard[i].first, 8);
+            put_le(out, room + 40 + 16 * i, standard[i].second, 4);
+            put_le(out, room + 44 + 16 * i, parts[i], 4);
+        }
+    }
+    return with_counts(std::move(out), count);
+}
+
+}  // namespace
+
+TEST(AviClipFfmpeg, ARecordingInRiffPartsPlaysTheFramesOfEveryPart) {
+    // Past 1 GiB FFmpeg's recording goes on in AVIX parts, each listed in an index of its own
+    // once it ends; killed in one, the header counts the first part's frames. The parts after
+    // the first are found through their index where they have one, else read through, and
+    // their frames play, with one line that the header's count was not used; a whole file of
+    // indexed parts plays through its index, read through nowhere. Every picture is its source
+    // frame and FFmpeg's, in order, backwards and at random; the length told at the open holds.
+    TempFolder folder;
+    const char* size = "96x64";
+    constexpr int FRAMES = 39;
+    constexpr uint32_t W = 96, H = 64;
+    const std::vector<uint8_t> frames = source_frames(folder, size, FRAMES);
+    const struct {
+        const char* name;
+        const char* codec;
+    } codecs[] = {{"mjpeg", "-c:v mjpeg -q:v 4"}, {"mpeg4_bf2", "-c:v mpeg4 -bf 2 -g 12"}};
+    const struct {
+        const char* name;
+        std::vector<size_t> parts;
+        size_t listed;        // parts with an index of their own
+        uint32_t count;       // the header's
+        size_t cut_last = 0;  // bytes the file's end cuts off its last chunk
+    } cases[] = {
+        {"an indexed first part, an unindexed AVIX part", {24, 15}, 0, 24},
+        {"that part cut inside its last chunk", {24, 15}, 0, 24, 100},
+        {"two indexed parts, an unindexed one", {16, 12, 11}, 2, 16},
+        {"the same, counting all", {16, 12, 11}, 2, FRAMES},
+        {"three indexed parts", {16, 12, 11}, 3, FRAMES},
+    };
+    for (const auto& c : codecs) {
+        SCOPED_TRACE(c.name);
+        const std::string made = folder.file(std::string(c.name) + ".avi");
+        ASSERT_TRUE(ffmpeg(source(size, FRAMES) + " -pix_fmt yuv420p " + c.codec + " " + quoted(made)));
+        const std::vector<uint8_t> bytes = read_bytes(made);
+        ASSERT_EQ(indexed_chunks(bytes).size(), size_t{FRAMES});
+        for (const auto& p : cases) {
+            SCOPED_TRACE(p.name);
+            std::vector<uint8_t> parted = in_riff_parts(bytes, p.parts, p.listed, p.count);
+            parted.resize(parted.size() - p.cut_last);
+            const std::string path = folder.file("parts.avi");
+            write_bytes(path, parted);
+            const std::vector<uint8_t> ffmpegs = reference(folder, path, "-fps_mode passthrough");
+            uint32_t decoded = 0;
+            while (decoded < ffmpegs.size() / (W * H * 4) &&
+                   nearest_source(ffmpegs.data() + decoded * W * H * 4, frames, int64_t(decoded) - 4,
+                                  int64_t(decoded) + 4, W, H) == int64_t(decoded))
+                ++decoded;
+            ASSERT_GE(decoded + 4, uint32_t(FRAMES) - (p.cut_last ? 1 : 0)) << "FFmpeg decodes " << decoded;
+            const std::string mark = "test: " + path + " " + c.name + " " + p.name;
+            log_line(mark.c_str());
+            const int64_t surveyed = video_survey_chunks();
+            AviClip clip;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            EXPECT_EQ(clip.length, decoded);
+            const std::vector<std::string> told = lines_since(mark, "header counts");
+            if (clip.length == p.count) {
+                EXPECT_TRUE(told.empty()) << told[0];
+            } else {
+                ASSERT_EQ(told.size(), 1u);
+                EXPECT_NE(told[0].find("its header counts " + std::to_string(p.count) + " frames; the " +
+                                       std::to_string(decoded) + " frames found"),
+                          std::string::npos)
+                    << told[0];
+            }
+            if (p.listed == p.parts.size()) {
+                EXPECT_EQ(video_survey_chunks(), surveyed) << "read through";
+            }
+            avi_clip_close(&clip);
+            std::vector<uint32_t> backward = in_order(decoded);
+            std::reverse(backward.begin(), backward.end());
+            std::vector<uint32_t> shuffled = in_order(decoded);
+            std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+            for (const auto& [order, ks] :
+                 {std::pair{"in order", in_order(decoded)}, std::pair{"backwards", backward},
+                  std::pair{"at random", shuffled}}) {
+                SCOPED_TRACE(order);
+                ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+                int wrong = 0;
+                for (const uint32_t i : ks) {
+                    const uint8_t* bitmap = avi_clip_get_frame(&clip, i);
+                    std::string fault;
+                    if (!bitmap) {
+                        fault = "no picture";
+                    } else {
+                        const std::vector<uint8_t> got = top_down(bitmap, W, H);
+                        const int64_t is =
+                            nearest_source(got.data(), frames, int64_t(i) - 6, int64_t(i) + 6, W, H);
+                        const double off = distance(bitmap, ffmpegs, i, W, H);
+                        if (is != int64_t(i) || off > 1.0)
+                            fault = "source frame " + std::to_string(is) + ", " + std::to_string(off) +
+                                    " off FFmpeg's picture";
+                    }
+                    if (!fault.empty() && ++wrong <= 3) ADD_FAILURE() << "index " << i << ": " << fault;
+                }
+                EXPECT_EQ(clip.length, decoded) << "the length after the play";
+                avi_clip_close(&clip);
+            }
+        }
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
