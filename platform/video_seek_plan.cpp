@@ -692,15 +692,14 @@ public:
         if (before_ && !anew_ && step == INT64_MAX) return -1;
         const int64_t first = anew_ ? 0 : before_ ? last_before_ + step : sorted[0];
         if (sorted[0] < first || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return -1;
-        int64_t run = 0;
-        while (run < static_cast<int64_t>(sorted.size()) &&
-               sorted[static_cast<size_t>(run)] - first == run * step)
-            ++run;
-        return (key_ == base ? 0 : key_ - base - lead) + run;
+        size_t run = sorted[0] == first ? 1 : 0;
+        while (run > 0 && run < sorted.size() && sorted[run] - sorted[run - 1] == step) ++run;
+        return (key_ == base ? 0 : key_ - base - lead) + static_cast<int64_t>(run);
     }
 
 private:
-    enum class Start { none, after, anew };  // a frame starts no group, one after the frames before, one anew
+    // A frame starts no group, one whose places follow those before it, or one counted anew.
+    enum class Start { none, after, anew };
 
     static int64_t smallest_step(const std::vector<int64_t>& sorted) {
         int64_t step = INT64_MAX;
