@@ -453,16 +453,19 @@ bool read_stream_packet(VideoDecoder* d) {
     };
     if (got < 0) return file_end();
     const bool cut = d->packet->flags & AV_PKT_FLAG_CORRUPT;
+    const int64_t chunk =
+        cut && d->packet->dts == AV_NOPTS_VALUE ? r.next_display : d->packet->dts - d->planner.base();
+    // Read through, the stream ends with the last whole chunk found: what the demuxer gives past
+    // it (a chunk the file's end cuts short, an index cut short read as chunks) is the file's end.
+    if (vs->read_through && chunk >= vs->chunks) {
+        av_packet_unref(d->packet);
+        return file_end();
+    }
     if (!cut && where_the_index_says(d->planner.stream(), d->packet)) return true;
     // A chunk cut short (a file that ends inside it): the clip ends before it. Or a damaged
     // chunk list: the reader skipped to the next chunk it could find, which holds a later frame
     // than the one it counts.
-    const int64_t chunk =
-        cut && d->packet->dts == AV_NOPTS_VALUE ? r.next_display : d->packet->dts - d->planner.base();
     av_packet_unref(d->packet);
-    // Cut short past the last frame found (the read-through ended the clip's length before
-    // it): the file ends there.
-    if (cut && vs->read_through && chunk >= int64_t{vs->length}) return file_end();
     r.last_dts = chunk - 1 + d->planner.base();
     const int64_t at = drain_decoder(d, chunk);
     note_damage(d, at,

@@ -330,6 +330,7 @@ std::atomic<int64_t> behind_pixels{VIDEO_BEHIND_PIXELS};
 std::atomic<bool> behind_timed{true};
 std::atomic<int64_t> refused_chunk{-1};
 std::atomic<int64_t> refused_from{-1};
+std::atomic<int64_t> survey_chunks{0};
 
 }  // namespace video_internal
 
@@ -357,6 +358,8 @@ int video_open_handles() { return open_handles.load(); }
 int64_t video_seek_count() { return seeks.load(); }
 
 int64_t video_packets_decoded() { return packets_decoded.load(); }
+
+int64_t video_survey_chunks() { return survey_chunks.load(); }
 
 void video_set_behind_pixels(int64_t pixels) { behind_pixels = std::max<int64_t>(pixels, 1); }
 void video_set_behind_timed(bool timed) { behind_timed = timed; }

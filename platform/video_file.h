@@ -37,12 +37,14 @@ struct VideoStreamInfo {
     uint32_t start = 0;     // first frame number
     uint32_t length = 0;    // frames
     // What the header counts. A stream read through (no index, or one that ends before this
-    // count) whose header counts 0 frames, more than VIDEO_MAX_FRAMES or more than it holds is
-    // as long as the frames found up to its last whole chunk: then the two differ.
+    // count or leaves RIFF parts of the file out) whose header counts 0 frames, more than
+    // VIDEO_MAX_FRAMES, more than it holds or, parts left out, other than it holds is as long as
+    // the frames found whole, up to where the stream's display order ends them (a frame stored
+    // before the end that shows after one the file lacks is none): then the two differ.
     uint32_t header_length = 0;
     // Read through, the file lacks its end (it ends inside a chunk, or short of its header's
-    // count), and which of the frames found before the cut play only decoding up to the file's
-    // end tells (it may be fewer than `length`).
+    // count), its packets do not tell the stream's display order, and which of the frames found
+    // before the cut play only decoding up to the file's end tells (it may be fewer than `length`).
     bool end_unsure = false;
     int32_t width = 0;      // the frame rectangle (the picture's size when the rectangle is empty)
     int32_t height = 0;
@@ -58,8 +60,9 @@ const char* video_file_path(const VideoFile* file);
 const char* video_last_failure();
 void video_file_release(VideoFile* file);  // null is ignored
 // The file's first video stream, null with *error = VIDEO_ERROR_NO_STREAM. A stream without
-// its index, or whose index ends early, is read through here once (linear in the file's size),
-// to list its chunks and key frames, stopping once more than VIDEO_MAX_FRAMES are found.
+// its index, or whose index ends early or leaves RIFF parts out, is read through here once
+// (linear in the file's size; within its movi lists), to list its chunks and key frames,
+// stopping once more than VIDEO_MAX_FRAMES are found.
 VideoStream* video_file_get_stream(VideoFile* file, int* error);
 void video_stream_release(VideoStream* stream);  // null is ignored
 // The stream's description; false (VIDEO_ERROR_INFO, or VIDEO_ERROR_SIZE past the limits) when
@@ -114,6 +117,8 @@ int video_open_handles();
 int64_t video_seek_count();
 // Packets the decoders have been given since the start (tests check what a fetch decodes).
 int64_t video_packets_decoded();
+// Chunks the opens' read-throughs have read since the start (tests check where one stops).
+int64_t video_survey_chunks();
 // Backward play decodes the group before the one it steps back through a few pictures a fetch,
 // this many pixels' worth (three 1280x720 pictures, at least one picture and at most 64).
 // Tests make it small, so that the reading spreads over many fetches.

@@ -51,6 +51,7 @@ extern std::atomic<int64_t> behind_pixels;
 extern std::atomic<bool> behind_timed;
 extern std::atomic<int64_t> refused_chunk;
 extern std::atomic<int64_t> refused_from;
+extern std::atomic<int64_t> survey_chunks;
 
 // What the library complained of about a decoder while it took a packet: failures of reference
 // marking that names a picture the decoder does not hold (H.264), and anything else at error
@@ -392,15 +393,18 @@ struct VideoStream {
     // refresh): by timestamp, the frames after them until the pictures are whole.
     std::map<int64_t, int> refresh;
     // The frames the clip plays: the header's count, or, where the stream was read through (no
-    // index, or one that ends before the header's count) and that count is 0 or past the limit
-    // (`read_through`), the frames up to the last whole chunk found; VIDEO_MAX_FRAMES + 1 where
-    // the reading stopped past the limit.
+    // index, or one that ends before the header's count or leaves out a RIFF part of the file)
+    // and that count is 0, past the limit, past the chunks found or parts left out hold frames
+    // (`read_through`), the frames found whole up to where the stream's display order ends them;
+    // VIDEO_MAX_FRAMES + 1 where the reading stopped past the limit. Read through, the chunks
+    // found whole from the stream's first (`chunks`): what the demuxer gives past them is none.
     uint32_t length = 0;
     bool read_through = false;
+    int64_t chunks = 0;
     // Read through, the file ends inside a chunk, or holds fewer frames than its header counts:
     // the stream's chunks from `length` on are missing, not merely none; unless
-    // `whole_to_length` (their picture orders say so), frames that the file stores before them
-    // may show after them.
+    // `whole_to_length` (its packets' display order says where its frames end), frames that the
+    // file stores before them may show after them.
     bool ends_cut = false;
     bool whole_to_length = false;
 };
@@ -530,8 +534,8 @@ bool picture_order(H264Parameters* p, const uint8_t* data, int size, PictureOrde
 bool number_leading_by_order(VideoDecoder* d, int64_t key);
 void number_idr(VideoDecoder* d, int64_t key);
 int64_t packed_time_delay(VideoDecoder* d);
-// A stream as it opens: its index read through where the file lacks it or it ends early, its
-// length so found, its key frames checked.
+// A stream as it opens: its index read through where the file lacks it, it ends early or it
+// leaves a RIFF part out, its length so found, its key frames checked.
 void survey_stream(VideoStream* vs);
 // The planner of a new decoder: the numbering chosen over the surveyed index.
 void plan_stream(VideoDecoder* d);

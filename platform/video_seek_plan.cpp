@@ -637,70 +637,437 @@ private:
     std::map<int64_t, bool> key_;
 };
 
-// The picture orders of an H.264 stream in start-code form from its last IDR picture on, as a
-// read-through meets them: how far the frames from that picture on show before any frame that
-// the file lacks after them could (their orders leave no gap below their own). Frames count in
-// the smallest step between two orders of the stream (x264's is 2).
-class ShownWhole {
+// An MPEG-4 part 2 VOP as its header tells it: its type ('I', 'P', 'B' or 'S'), its time (the
+// seconds past its time base, the ticks past the second), whether it holds a picture, and the
+// seconds of a group header before it (-1: none).
+struct VopHeader {
+    char type = 0;
+    int seconds = 0;
+    uint32_t ticks = 0;
+    bool coded = false;
+    int64_t group = -1;
+};
+
+// Where a read-through's frames end as the stream shows them. From the last picture that starts a
+// group on (an H.264 IDR picture or an I-frame of a recovery point, an MPEG-4 part 2 I-VOP, the
+// I-picture of an MPEG-1/2 group), each frame the decoder gives takes a place in display order
+// that its packet tells (H.264's picture order count, MPEG-4's VOP time, MPEG's temporal
+// reference); the group's first place follows the last one of the frames stored before it (an
+// IDR picture's count, and an MPEG group's, start anew at its own). The first place no frame
+// takes ends what the file holds whole: each frame shown after it has lost one shown before it.
+// Places step by the smallest step between two of the stream's (x264's order counts go by 2).
+// A chunk of packed MPEG-4 holds two VOPs: the decoder takes the second at the next chunk's turn,
+// and a placeholder's turn after that (a VOP without picture) catches up; one left waiting at the
+// end is lost.
+class ShownOrder {
 public:
-    explicit ShownWhole(const AVCodecParameters* par)
-        : on_(par->codec_id == AV_CODEC_ID_H264 && !(par->extradata_size > 0 && par->extradata[0] == 1)) {
+    explicit ShownOrder(const AVCodecParameters* par) : codec_(par->codec_id) {
+        if (codec_ == AV_CODEC_ID_H264 && par->extradata_size > 0 && par->extradata[0] == 1)
+            codec_ = AV_CODEC_ID_NONE;  // length-prefixed units: no start codes to walk
+        if (codec_ == AV_CODEC_ID_MPEG1VIDEO || codec_ == AV_CODEC_ID_MPEG2VIDEO) step_ = 1;
+        if (par->extradata_size <= 0) return;
         PictureOrder none;
-        if (on_ && par->extradata_size > 0)
-            picture_order(&params_, par->extradata, par->extradata_size, &none);
+        if (codec_ == AV_CODEC_ID_H264) picture_order(&h264_, par->extradata, par->extradata_size, &none);
+        if (codec_ == AV_CODEC_ID_MPEG4) read_vops(par->extradata, par->extradata_size);
     }
     // The whole packet of the chunk at `ts`, in the file's order.
     void take(int64_t ts, const uint8_t* data, int size) {
-        if (!on_) return;
-        PictureOrder o;
-        const bool known = picture_order(&params_, data, size, &o);
-        if (known && o.idr) {
-            note_step();
-            key_ = ts;
-            orders_.clear();
-            high_ = 0;
-            last_low_ = key_low_ = o.low;
-            known_ = true;
-        }
-        if (key_ == INT64_MIN || !known_) return;
-        if (!known || ts != key_ + static_cast<int64_t>(orders_.size())) {
-            known_ = false;
-            return;
-        }
-        // The high part follows the last reference picture's, as a decoder counts it.
-        const int64_t own_high = picture_order_high(o, high_, last_low_);
-        orders_.push_back(own_high + o.low - key_low_);
-        if (o.reference) high_ = own_high, last_low_ = o.low;
+        if (codec_ == AV_CODEC_ID_H264) take_h264(ts, data, size);
+        if (codec_ == AV_CODEC_ID_MPEG4) take_mpeg4(ts, data, size);
+        if (codec_ == AV_CODEC_ID_MPEG1VIDEO || codec_ == AV_CODEC_ID_MPEG2VIDEO) take_mpeg(ts, data, size);
     }
-    // The timestamp past the frames shown whole; INT64_MIN when it is not known.
-    int64_t end() {
-        if (!on_ || key_ == INT64_MIN || !known_ || orders_.empty()) return INT64_MIN;
-        note_step();
-        std::vector<int64_t> sorted = orders_;
+    // MPEG-4 part 2 of packed B-frames.
+    bool packed() const { return packed_; }
+    // The frames shown whole, counted from the stream's first chunk `base`; -1 when the packets
+    // do not tell. `lead`: the empty chunks after the first that a packed stream's muxer writes
+    // for the encoder's delay, which show no frame of their own.
+    int64_t end(int64_t base, int64_t lead) const {
+        if (key_ == INT64_MIN || !known_ || values_.empty() || (gap_ != 0 && (key_ != base || gap_ != lead)))
+            return -1;
+        // The frames before the group are not known, or their times are not those of the group's.
+        if ((!anew_ && !before_ && key_ != base) || (timed_apart_ && first_ != base)) return -1;
+        std::vector<int64_t> sorted = values_;
         std::sort(sorted.begin(), sorted.end());
-        if (sorted[0] != 0 || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
-            return INT64_MIN;
-        size_t run = 1;
-        while (run < sorted.size() && sorted[run] - sorted[run - 1] == step_) ++run;
-        return key_ + static_cast<int64_t>(run);
+        const int64_t step = std::min(step_, smallest_step(sorted));
+        if (before_ && !anew_ && step == INT64_MAX) return -1;
+        const int64_t first = anew_ ? 0 : before_ ? last_before_ + step : sorted[0];
+        if (sorted[0] < first || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return -1;
+        size_t run = sorted[0] == first ? 1 : 0;
+        while (run > 0 && run < sorted.size() && sorted[run] - sorted[run - 1] == step) ++run;
+        return (key_ == base ? 0 : key_ - base - lead) + static_cast<int64_t>(run);
     }
 
 private:
-    // The smallest step between two orders of the group read so far.
-    void note_step() {
-        std::vector<int64_t> sorted = orders_;
-        std::sort(sorted.begin(), sorted.end());
+    // A frame starts no group, one whose places follow those before it, or one counted anew.
+    enum class Start { none, after, anew };
+
+    static int64_t smallest_step(const std::vector<int64_t>& sorted) {
+        int64_t step = INT64_MAX;
         for (size_t i = 1; i < sorted.size(); ++i)
-            if (sorted[i] > sorted[i - 1]) step_ = std::min(step_, sorted[i] - sorted[i - 1]);
+            if (sorted[i] > sorted[i - 1]) step = std::min(step, sorted[i] - sorted[i - 1]);
+        return step;
     }
-    bool on_;
-    H264Parameters params_;
-    int64_t key_ = INT64_MIN;      // the last IDR picture's timestamp
-    bool known_ = false;           // every chunk from it on has its order, in the file's order
-    std::vector<int64_t> orders_;  // from it on, less its own
-    int64_t high_ = 0, last_low_ = 0, key_low_ = 0;
+
+    // A frame the decoder gives at the chunk `ts`'s turn, at place `at` of the display order.
+    void place(int64_t ts, int64_t at, Start start) {
+        if (first_ == INT64_MIN) first_ = ts;
+        if (start != Start::none) {
+            // The group before is whole: its steps, and the one from the frames before it, are the
+            // stream's. Its last place follows those before it (those before an IDR picture or an
+            // MPEG group are counted apart).
+            std::vector<int64_t> sorted = values_;
+            std::sort(sorted.begin(), sorted.end());
+            step_ = std::min(step_, smallest_step(sorted));
+            if (!sorted.empty() && before_ && !anew_ && sorted[0] > last_before_)
+                step_ = std::min(step_, sorted[0] - last_before_);
+            if (!sorted.empty())
+                last_before_ = before_ && !anew_ ? std::max(last_before_, sorted.back()) : sorted.back();
+            before_ = before_ || !sorted.empty();
+            key_ = ts;
+            anew_ = start == Start::anew;
+            known_ = true;
+            gap_ = 0;
+            values_.clear();
+        }
+        if (key_ == INT64_MIN) {
+            // Before the first group the read-through meets: the frames stored before it.
+            last_before_ = before_ ? std::max(last_before_, at) : at;
+            before_ = true;
+            return;
+        }
+        if (!known_) return;
+        // Every chunk from the group's start takes a turn; only the stream's first group may
+        // have the empty chunks of a packed stream's delay after its first.
+        const int64_t expected = key_ + static_cast<int64_t>(values_.size()) + gap_;
+        if (ts > expected && values_.size() == 1 && !before_) gap_ = ts - expected;
+        if (ts != key_ + static_cast<int64_t>(values_.size()) + gap_) {
+            known_ = false;
+            return;
+        }
+        values_.push_back(at);
+    }
+    void unknown() {
+        key_ = INT64_MIN;
+        known_ = false;
+        codec_ = AV_CODEC_ID_NONE;
+    }
+
+    void take_h264(int64_t ts, const uint8_t* data, int size) {
+        PictureOrder o;
+        if (!picture_order(&h264_, data, size, &o)) {
+            known_ = false;
+            return;
+        }
+        if (o.idr || !ordered_) {
+            high_ = 0;
+            last_low_ = key_low_ = o.low;
+            ordered_ = true;
+        }
+        // The high part follows the last reference picture's, as a decoder counts it.
+        const int64_t own_high = picture_order_high(o, high_, last_low_);
+        if (o.reference) high_ = own_high, last_low_ = o.low;
+        const Start start = o.idr                                                              ? Start::anew
+                            : packet_start(AV_CODEC_ID_H264, data, size) == PacketStart::start ? Start::after
+                                                                                               : Start::none;
+        place(ts, own_high + o.low - key_low_, start);
+    }
+
+    void take_mpeg(int64_t ts, const uint8_t* data, int size) {
+        for (StartCodes units(data, size); units.next();) {
+            if (units.code() == 0xb8) group_ = true;
+            if (units.code() != 0 || units.left() < 3) continue;
+            const int64_t reference = Bits(units.unit() + 1, 2).bits(10);
+            // A group of more than 1024 pictures wraps its references.
+            if (group_) counted_ = 0;
+            if (++counted_ > 1024) return unknown();
+            place(ts, reference, group_ ? Start::anew : Start::none);
+            group_ = false;
+            return;  // a second field picture shows with the first
+        }
+        known_ = false;
+    }
+
+    // The VOPs of MPEG-4 data, a video object layer header before them taken in; a VOP whose time
+    // does not read is one of type 0.
+    std::vector<VopHeader> read_vops(const uint8_t* data, int size) {
+        std::vector<VopHeader> vops;
+        int64_t group = -1;
+        for (StartCodes units(data, size); units.next();) {
+            const uint8_t code = units.code();
+            Bits b(units.unit() + 1, static_cast<size_t>(std::min(units.left() - 1, 24)));
+            if (code >= 0x20 && code <= 0x2f) read_layer(b);
+            if (code == 0xb3) {
+                const uint32_t hours = b.bits(5), minutes = b.bits(6);
+                b.bits(1);
+                group = int64_t{hours} * 3600 + minutes * 60 + b.bits(6);
+            }
+            if (code != 0xb6) continue;
+            VopHeader v;
+            v.type = "IPBS"[b.bits(2)];
+            while (b.bits(1) && !b.bad && v.seconds < 64) ++v.seconds;
+            b.bits(1);
+            v.ticks = b.bits(tick_bits_);
+            b.bits(1);
+            v.coded = b.bits(1);
+            v.group = group;
+            group = -1;
+            if (b.bad || resolution_ == 0 || v.seconds >= 64) v.type = 0;
+            vops.push_back(v);
+        }
+        return vops;
+    }
+    // A video object layer header's ticks a second and, at a fixed rate, a frame's.
+    void read_layer(Bits b) {
+        b.bits(9);
+        if (b.bits(1)) b.bits(7);
+        if (b.bits(4) == 15) b.bits(16);
+        if (b.bits(1)) {
+            b.bits(3);
+            if (b.bits(1)) b.bits(79);
+        }
+        const uint32_t shape = b.bits(2);
+        b.bits(1);
+        const uint32_t resolution = b.bits(16);
+        b.bits(1);
+        if (b.bad || shape != 0 || resolution == 0) return;
+        resolution_ = resolution;
+        tick_bits_ = 1;
+        while (tick_bits_ < 16 && (uint32_t{1} << tick_bits_) < resolution) ++tick_bits_;
+        const uint32_t fixed = b.bits(1) ? b.bits(tick_bits_) : 0;
+        if (fixed > 0 && !b.bad) step_ = std::min<int64_t>(step_, fixed);
+    }
+    // The decoder takes a VOP at the chunk `ts`'s turn.
+    void decode(int64_t ts, const VopHeader& v) {
+        if (v.group >= 0) {
+            // A group header's time counts from the stream's start: times before it that count
+            // from elsewhere than the stream's first chunk are not of its kind.
+            if (!grouped_ && (before_ || key_ != INT64_MIN)) timed_apart_ = true;
+            grouped_ = true;
+            time_base_ = v.group;
+        }
+        int64_t seconds = last_base_ + v.seconds;
+        if (v.type != 'B') {
+            last_base_ = time_base_;
+            time_base_ += v.seconds;
+            seconds = time_base_;
+        }
+        place(ts, seconds * resolution_ + v.ticks, v.type == 'I' && v.coded ? Start::after : Start::none);
+    }
+    void take_mpeg4(int64_t ts, const uint8_t* data, int size) {
+        const std::vector<VopHeader> vops = read_vops(data, size);
+        if (vops.empty() || vops.size() > 2 || (held_.type && vops.size() > 1) ||
+            std::any_of(vops.begin(), vops.end(), [](const VopHeader& v) { return v.type == 0; }))
+            return unknown();
+        if (held_.type) {
+            const VopHeader held = held_;
+            held_ = VopHeader{};
+            decode(ts, held);
+            if (!vops[0].coded) return;  // the placeholder of the frame taken
+            held_ = vops[0];
+            return;
+        }
+        decode(ts, vops[0]);
+        if (vops.size() == 2) held_ = vops[1], packed_ = true;
+    }
+
+    AVCodecID codec_;
+    int64_t first_ = INT64_MIN;    // the first chunk taken
+    int64_t key_ = INT64_MIN;      // the chunk of the last group's start
+    bool anew_ = false;            // its count starts anew at it
+    bool known_ = false;           // every chunk from it on told its frame's place
+    std::vector<int64_t> values_;  // the places of its frames, in the file's order
+    int64_t gap_ = 0;              // empty chunks after its first (the stream's first group alone)
+    bool before_ = false;          // frames stored before it are known, the last place among them
+    int64_t last_before_ = 0;
     int64_t step_ = INT64_MAX;
+    // H.264: the parameter sets, the count's high part as a decoder follows it.
+    H264Parameters h264_;
+    bool ordered_ = false;
+    int64_t high_ = 0, last_low_ = 0, key_low_ = 0;
+    // MPEG-1/2: a group header came; the pictures since it.
+    bool group_ = false;
+    int counted_ = 0;
+    // MPEG-4: ticks a second and their bits, the time bases of the last reference VOP and the one
+    // before it, a VOP a packed chunk left for the next turn.
+    uint32_t resolution_ = 0;
+    int tick_bits_ = 1;
+    int64_t time_base_ = 0, last_base_ = 0;
+    bool grouped_ = false, timed_apart_ = false;
+    VopHeader held_;
+    bool packed_ = false;
 };
+
+// The data of a movi list, where a RIFF part keeps its streams' chunks.
+struct MoviList {
+    int64_t begin;
+    int64_t end;
+};
+
+// The movi lists of a file's RIFF parts, in order: the first part's, then those of the AVIX parts
+// an OpenDML writer starts past 1 GiB. A size of 0, all ones or past its parent's end (a writer
+// killed before it wrote it) reaches to the parent's end. Empty where the first part's list is
+// not found: then nothing bounds the chunks. The walk stops after MAX_RIFF_CHUNKS chunks (a
+// writer's file holds a few before its lists, and a part each GiB); the demuxer's reading goes
+// on where it stood.
+constexpr int MAX_RIFF_CHUNKS = 1 << 12;
+std::vector<MoviList> movi_lists(AVIOContext* pb) {
+    std::vector<MoviList> lists;
+    if (!pb) return lists;
+    const int64_t stood = avio_tell(pb);
+    const int64_t file_end = avio_size(pb);
+    uint8_t head[12];
+    auto read_head = [&](int64_t at) {
+        return at + 12 <= file_end && avio_seek(pb, at, SEEK_SET) == at && avio_read(pb, head, 12) == 12;
+    };
+    // The end of a chunk whose data starts at `data`, within its parent's `limit`.
+    auto end_of = [&](int64_t data, int64_t limit) {
+        const int64_t size =
+            int64_t{head[4]} | int64_t{head[5]} << 8 | int64_t{head[6]} << 16 | int64_t{head[7]} << 24;
+        return size == 0 || size == 0xffffffff || size > limit - data ? limit : data + size;
+    };
+    int chunks = 0;
+    for (int64_t part = 0;
+         read_head(part) && std::memcmp(head, "RIFF", 4) == 0 && ++chunks < MAX_RIFF_CHUNKS;) {
+        const int64_t part_end = end_of(part + 8, file_end);
+        for (int64_t at = part + 12; read_head(at) && ++chunks < MAX_RIFF_CHUNKS;) {
+            const int64_t end = end_of(at + 8, part_end);
+            if (std::memcmp(head, "LIST", 4) == 0 && std::memcmp(head + 8, "movi", 4) == 0) {
+                lists.push_back({at + 12, end});
+                break;
+            }
+            at = end + (end & 1);
+        }
+        if (lists.empty()) break;
+        part = part_end + (part_end & 1);
+    }
+    avio_seek(pb, stood, SEEK_SET);
+    return lists;
+}
+
+// A codec whose every frame is a key frame; one whose packets tell which are.
+bool intra_only(AVCodecID codec) {
+    const AVCodecDescriptor* desc = avcodec_descriptor_get(codec);
+    return desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
+}
+bool packets_tell_keys(AVCodecID codec) {
+    return codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_MPEG4 || codec == AV_CODEC_ID_MPEG1VIDEO ||
+           codec == AV_CODEC_ID_MPEG2VIDEO;
+}
+
+// What a read-through of a stream finds from the chunk it starts at on.
+struct ChunksFound {
+    int64_t base = INT64_MAX;        // the stream's first chunk
+    int64_t last_whole = INT64_MIN;  // the last chunk found whole
+    bool over_limit = false;         // it stopped past the frame limit
+    bool cut = false;                // the file ends inside a chunk
+    bool later_part = false;         // whole chunks lie in a RIFF part the index leaves out
+    // Whether each chunk found past the index is a key frame, by timestamp, rising (the reading
+    // goes through the file in order: a list, not a tree, keeps a long file's reading small).
+    std::vector<std::pair<int64_t, bool>> key;
+};
+
+// Reads the stream's chunks from where the demuxer stands to the file's end, every stream's (so
+// that a file whose end cuts one short is known to stop before the stream's next chunk): each
+// whole chunk inside a movi list is a frame found (in a list after the index's, `index_list`, a
+// RIFF part's the index leaves out), past the index's last (`listed_end`) a key frame as its
+// packet says; the stream's whole chunks go to `shown` and `decoded`. What the demuxer finds
+// outside the lists is no chunk (an index cut short, read as chunks). The reading stops once it
+// has taken more chunks of the stream than the limit, or found more frames.
+ChunksFound read_chunks(VideoStream* vs, AVPacket* packet, const std::vector<MoviList>& movi,
+                        int64_t listed_end, int index_list, ShownOrder* shown, DecodedKeys* decoded) {
+    AVFormatContext* fmt = vs->file->format;
+    const AVCodecID codec = fmt->streams[vs->index]->codecpar->codec_id;
+    ChunksFound f;
+    int64_t taken = 0;
+    size_t list = 0;
+    while (!f.over_limit && av_read_frame(fmt, packet) >= 0) {
+        ++survey_chunks;
+        const bool ours = packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE;
+        while (list < movi.size() && packet->pos >= movi[list].end) ++list;
+        const bool inside =
+            movi.empty() || packet->pos < 0 || (list < movi.size() && packet->pos >= movi[list].begin);
+        const bool whole = inside && !(packet->flags & AV_PKT_FLAG_CORRUPT);
+        if (inside && !whole) f.cut = true;
+        if (ours) {
+            ++taken;
+            f.base = std::min(f.base, packet->dts);
+            if (whole) f.last_whole = std::max(f.last_whole, packet->dts);
+            if (whole && static_cast<int>(list) > index_list) f.later_part = true;
+            f.over_limit = taken > int64_t{VIDEO_MAX_FRAMES} ||
+                           (f.last_whole != INT64_MIN && f.last_whole - f.base >= int64_t{VIDEO_MAX_FRAMES});
+        }
+        // A chunk the file's end cuts short, or none of a list, is no place to start from and no
+        // frame of the clip.
+        if (ours && packet->dts > listed_end) {
+            const bool start =
+                whole && (intra_only(codec) ||
+                          (packets_tell_keys(codec) &&
+                           packet_start(codec, packet->data, packet->size) == PacketStart::start));
+            const auto at = std::lower_bound(f.key.begin(), f.key.end(), packet->dts,
+                                             [](const auto& k, int64_t t) { return k.first < t; });
+            if (at != f.key.end() && at->first == packet->dts)
+                at->second = start;
+            else
+                f.key.insert(at, {packet->dts, start});
+        }
+        if (ours && whole) {
+            if (decoded) decoded->send(packet);
+            shown->take(packet->dts, packet->data, packet->size);
+        }
+        av_packet_unref(packet);
+        // Past the last list: what the demuxer reads there is no chunk.
+        if (!inside && list >= movi.size()) break;
+    }
+    return f;
+}
+
+// The stream's length, from a read-through's chunks and the display order their packets tell
+// (`shown_end`, -1: they do not). A header count the chunks found reach stands, unless whole
+// chunks lie in a RIFF part the index does not reach (a recording killed past its first part
+// counts that part alone). Else (a count of 0, past the limit or past the chunks found) the
+// frames found are the length, however the file ends: those before the first place of the
+// stream's display order that no frame takes; where the packets do not tell, all the chunks found.
+// A file that lacks its end (it ends inside a chunk, or short of its count) whose packets do not
+// tell, of a codec that may store frames ahead, leaves it to a reading to tell which play.
+void take_length(VideoStream* vs, const ChunksFound& f, int64_t shown_end, bool intra_only) {
+    const int64_t chunks = f.over_limit                ? int64_t{VIDEO_MAX_FRAMES} + 1
+                           : f.last_whole == INT64_MIN ? 0
+                                                       : f.last_whole - f.base + 1;
+    const int64_t header = vs->header.length;
+    const bool lacks_end = f.cut || (header > 0 && header <= VIDEO_MAX_FRAMES && header > chunks);
+    const bool counted = header > 0 && header <= VIDEO_MAX_FRAMES && header <= chunks && !f.later_part;
+    const bool told = !f.over_limit && (shown_end >= 0 || intra_only);
+    const int64_t found = !f.over_limit && shown_end >= 0 ? std::min(shown_end, chunks) : chunks;
+    vs->length = counted ? vs->header.length : static_cast<uint32_t>(found);
+    vs->chunks = chunks;
+    vs->read_through = !counted;
+    vs->ends_cut = lacks_end && !counted;
+    vs->whole_to_length = vs->ends_cut && told;
+}
+
+// The key frames found past the index into the stream's index: those its packets or its
+// decoder tell (`told`, by timestamp, where the packets do not tell), else, where nothing tells
+// them apart, the stream's first chunk alone.
+void mark_key_frames(AVStream* st, int listed, std::vector<std::pair<int64_t, bool>>& key,
+                     const std::map<int64_t, bool>* told) {
+    if (told) {
+        for (auto& [ts, start] : key) {
+            const auto found = told->find(ts);
+            start = told->empty() ? listed == 0 && ts == key.front().first
+                                  : found != told->end() && found->second;
+        }
+    }
+    const int entries = avformat_index_get_entries_count(st);
+    const bool any_key = std::any_of(key.begin(), key.end(), [](const auto& k) { return k.second; });
+    for (int i = listed; (any_key || listed > 0) && i < entries; ++i) {
+        const AVIndexEntry e = *avformat_index_get_entry(st, i);
+        const auto found = std::lower_bound(key.begin(), key.end(), e.timestamp,
+                                            [](const auto& k, int64_t t) { return k.first < t; });
+        if (found == key.end() || found->first != e.timestamp) continue;
+        const int flags = found->second ? e.flags | AVINDEX_KEYFRAME : e.flags & ~AVINDEX_KEYFRAME;
+        if (flags != e.flags) av_add_index_entry(st, e.pos, e.timestamp, e.size, e.min_distance, flags);
+    }
+}
 
 // A file without an index (a capture or a crash left it so, a download stopped before its end)
 // is read through once at the start: the demuxer lists each chunk it finds. An intra-only codec's
@@ -708,136 +1075,60 @@ private:
 // whose packets say so; of other codecs those their decoder tells in this reading, and where it
 // tells none apart, the stream's first chunk alone (a jump decodes from there). An index that
 // ends before the stream does (a recording stopped while it wrote it, a copy cut in its last
-// bytes) is taken as far as it goes, and the rest read through so from its last key frame on:
-// the chunks found past it, which the demuxer would list as key frames, are key frames only as
-// they say. A header that counts no frames (a recording killed before it wrote its counts) is
-// read through so past its index too. A stream read through whose header counts 0 frames, more
-// than the limit or more than it finds is as long as the chunks up to the last whole one found;
-// a reading that finds more than the limit stops there. The demuxer is left at the stream's start.
+// bytes), or before a RIFF part the file holds after it (a recording killed after its first), is
+// taken as far as it goes, and the rest read through so from the key frame before its last on
+// (whose group tells where the next one's display order starts): the chunks found past it,
+// which the demuxer would list as key frames, are key frames only as they say. A header that
+// counts no frames (a recording killed before it wrote its counts) is read through so past its
+// index too. The demuxer is left at the stream's start.
 void complete_index(VideoStream* vs, AVPacket* packet) {
     AVFormatContext* fmt = vs->file->format;
     AVStream* st = fmt->streams[vs->index];
-    const int listed = avformat_index_get_entries_count(st);
     const AVCodecID codec = st->codecpar->codec_id;
-    const AVCodecDescriptor* desc = avcodec_descriptor_get(codec);
-    const bool intra_only = desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
+    const int listed = avformat_index_get_entries_count(st);
     vs->length = vs->header.length;
     if (!vs->header.video) return;
-    // Past the last chunk the index lists (INT64_MIN: it lists none).
+    const std::vector<MoviList> movi = movi_lists(fmt->pb);
+    // Past the last chunk the index lists (INT64_MIN: it lists none), and the movi list it lies in.
     int64_t listed_end = INT64_MIN;
-    int64_t base = INT64_MAX;  // the stream's first chunk
+    int index_list = 0;
     if (listed > 0) {
-        base = avformat_index_get_entry(st, 0)->timestamp;
-        listed_end = avformat_index_get_entry(st, listed - 1)->timestamp;
-        if (vs->header.length > 0 && listed_end - base + 1 >= int64_t{vs->header.length}) return;
-        if (av_seek_frame(fmt, vs->index, listed_end, AVSEEK_FLAG_BACKWARD) < 0) return;
+        const AVIndexEntry last = *avformat_index_get_entry(st, listed - 1);
+        listed_end = last.timestamp;
+        while (index_list + 1 < static_cast<int>(movi.size()) && last.pos >= movi[index_list + 1].begin)
+            ++index_list;
+        const bool later_parts = index_list + 1 < static_cast<int>(movi.size());
+        const int64_t base = avformat_index_get_entry(st, 0)->timestamp;
+        if (vs->header.length > 0 && listed_end - base + 1 >= int64_t{vs->header.length} && !later_parts)
+            return;
+        const int key = av_index_search_timestamp(st, listed_end, AVSEEK_FLAG_BACKWARD);
+        const int64_t last_key = key >= 0 ? avformat_index_get_entry(st, key)->timestamp : base;
+        const int before = av_index_search_timestamp(st, last_key - 1, AVSEEK_FLAG_BACKWARD);
+        const int64_t from = before >= 0 ? avformat_index_get_entry(st, before)->timestamp : last_key;
+        if (av_seek_frame(fmt, vs->index, from, AVSEEK_FLAG_BACKWARD) < 0) return;
     }
-    const bool packets_tell = codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_MPEG4 ||
-                              codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO;
     std::optional<DecodedKeys> decoded;
-    if (!packets_tell && !intra_only) decoded.emplace(st->codecpar);
-    // Whether each chunk found past the index is a key frame, by timestamp, rising (the reading
-    // goes through the file in order: a list, not a tree, keeps a long file's reading small).
-    std::vector<std::pair<int64_t, bool>> key;
-    const auto key_of = [&key](int64_t ts) {
-        return std::lower_bound(key.begin(), key.end(), ts, [](const auto& k, int64_t t) { return k.first < t; });
-    };
-    ShownWhole shown(st->codecpar);
-    int64_t last_whole = listed_end;
-    bool over_limit = false;
-    // Every stream's chunks are read, so that a file whose end cuts one short is known to stop
-    // before the stream's next chunk.
+    if (!packets_tell_keys(codec) && !intra_only(codec)) decoded.emplace(st->codecpar);
+    ShownOrder shown(st->codecpar);
     std::vector<AVDiscard> discard;
     for (unsigned j = 0; j < fmt->nb_streams; ++j) {
         discard.push_back(fmt->streams[j]->discard);
         fmt->streams[j]->discard = AVDISCARD_DEFAULT;
     }
-    // MPEG-1/2 and unpacked MPEG-4 part 2: the type of the picture a cut left short right after
-    // the last whole chunk (0: none, or not known).
-    const bool vop_typed = codec == AV_CODEC_ID_MPEG4;
-    const bool picture_typed = codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO;
-    bool packed = false;
-    char cut_type = 0;
-    while (!over_limit && av_read_frame(fmt, packet) >= 0) {
-        if (packet->flags & AV_PKT_FLAG_CORRUPT) vs->ends_cut = true;
-        if (packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE) {
-            // A chunk the file's end cuts short is no place to start from, and no frame of the clip.
-            const bool whole = !(packet->flags & AV_PKT_FLAG_CORRUPT);
-            if (whole && vop_typed && !packed && vop_type(packet) == 0 && packet->size > 8) packed = true;
-            if (!whole && packet->dts == last_whole + 1)
-                cut_type = vop_typed ? vop_type(packet) : picture_typed ? picture_type(packet) : 0;
-            base = std::min(base, packet->dts);
-            if (whole) last_whole = std::max(last_whole, packet->dts);
-            over_limit = last_whole != INT64_MIN && last_whole - base >= int64_t{VIDEO_MAX_FRAMES};
-            if (packet->dts > listed_end) {
-                const bool start =
-                    whole &&
-                    (intra_only ||
-                     (packets_tell && packet_start(codec, packet->data, packet->size) == PacketStart::start));
-                const auto at = key_of(packet->dts);
-                if (at != key.end() && at->first == packet->dts)
-                    at->second = start;
-                else
-                    key.insert(at, {packet->dts, start});
-            }
-            if (decoded && whole) decoded->send(packet);
-            if (whole) shown.take(packet->dts, packet->data, packet->size);
-        }
-        av_packet_unref(packet);
-    }
+    ChunksFound found =
+        read_chunks(vs, packet, movi, listed_end, index_list, &shown, decoded ? &*decoded : nullptr);
     for (unsigned j = 0; j < fmt->nb_streams; ++j) fmt->streams[j]->discard = discard[j];
-    // What the reading finds: the chunks up to the last whole one. A file cut inside a chunk
-    // lacks what came after it: of H.264, the frames whose picture orders leave no gap below
-    // their own show before any of those, and only those play; of MPEG, a reference picture cut
-    // short shows after every frame before it, and so do the frames after it, and a B-picture
-    // cut short shows before the last reference picture, which alone is lost with it (packed
-    // B-frames, two pictures in one chunk, leave that unknown); of an intra-only codec every
-    // frame before the cut plays.
-    int64_t found = over_limit                ? int64_t{VIDEO_MAX_FRAMES} + 1
-                    : last_whole == INT64_MIN ? 0
-                                              : last_whole - base + 1;
-    // A file that holds fewer frames than its header counts lacks its end even where it ends
-    // between two chunks.
-    if (vs->header.length > 0 && vs->header.length <= VIDEO_MAX_FRAMES && int64_t{vs->header.length} > found)
-        vs->ends_cut = true;
-    bool whole_to_found = false;
-    if (vs->ends_cut && !over_limit) {
-        if (const int64_t whole_end = shown.end(); whole_end != INT64_MIN) {
-            found = std::clamp<int64_t>(whole_end - base, 0, found);
-            whole_to_found = true;
-        }
-        if (intra_only || (!packed && (cut_type == 'I' || cut_type == 'P'))) whole_to_found = true;
-        if (!packed && cut_type == 'B') {
-            found = std::max<int64_t>(found - 1, 0);
-            whole_to_found = true;
-        }
-    }
-    // A count of 0 (a recording killed before it wrote it), past the limit (FFmpeg's mark for
-    // unknown where it cannot go back to write it) or past what is found (a file cut short) is no
-    // bound: the frames found are the length. A count within them stands.
-    const bool counted =
-        vs->header.length > 0 && vs->header.length <= VIDEO_MAX_FRAMES && int64_t{vs->header.length} <= found;
-    vs->length = counted ? vs->header.length : static_cast<uint32_t>(found);
-    vs->read_through = !counted;
-    vs->ends_cut = vs->ends_cut && !counted;
-    vs->whole_to_length = vs->ends_cut && whole_to_found;
-    if (decoded) {
-        const std::map<int64_t, bool> told = decoded->finish();
-        for (auto& [ts, start] : key) {
-            const auto found = told.find(ts);
-            start =
-                told.empty() ? listed == 0 && ts == key.front().first : found != told.end() && found->second;
-        }
-    }
+    if (listed > 0) found.base = std::min(found.base, avformat_index_get_entry(st, 0)->timestamp);
+    // A packed stream's muxer writes an empty chunk for each B-frame of its encoder's delay after
+    // the first: the index lists none of them.
     const int entries = avformat_index_get_entries_count(st);
-    const bool any_key = std::any_of(key.begin(), key.end(), [](const auto& k) { return k.second; });
-    for (int i = listed; (any_key || listed > 0) && i < entries; ++i) {
-        const AVIndexEntry e = *avformat_index_get_entry(st, i);
-        const auto found = key_of(e.timestamp);
-        if (found == key.end() || found->first != e.timestamp) continue;
-        const int flags = found->second ? e.flags | AVINDEX_KEYFRAME : e.flags & ~AVINDEX_KEYFRAME;
-        if (flags != e.flags) av_add_index_entry(st, e.pos, e.timestamp, e.size, e.min_distance, flags);
-    }
+    const int64_t lead = shown.packed() && entries >= 2 ? avformat_index_get_entry(st, 1)->timestamp -
+                                                              avformat_index_get_entry(st, 0)->timestamp - 1
+                                                        : 0;
+    take_length(vs, found, found.base == INT64_MAX ? -1 : shown.end(found.base, lead), intra_only(codec));
+    std::map<int64_t, bool> told;
+    if (decoded) told = decoded->finish();
+    mark_key_frames(st, listed, found.key, decoded ? &told : nullptr);
     const int64_t first = entries > 0 ? avformat_index_get_entry(st, 0)->timestamp : 0;
     av_seek_frame(fmt, vs->index, first, AVSEEK_FLAG_BACKWARD);
 }

@@ -463,8 +463,9 @@ TEST(AviClipFfmpeg, RefusalsNameTheirCause) {
             if (std::memcmp(unknown.data() + at, tag, 4) == 0) std::memcpy(unknown.data() + at, "QQZX", 4);
     write_bytes(folder.file("qqzx.avi"), unknown);
     // FFmpeg's AVI written to a pipe counts 1073741824 frames and has no index: read through, its
-    // length is what is found, and the limit holds for that. Past the limit with two million
-    // empty-looking chunks after its frames.
+    // length is what is found, and the limit holds for that. Past the limit with two and a half
+    // million empty-looking chunks after its frames: the reading stops once more than the limit
+    // are found.
     const std::string piped = folder.file("piped.avi");
     ASSERT_EQ(std::system(("ffmpeg -nostdin -v error " + source("64x48", 4) +
                            " -c:v mjpeg -f avi - 2>/dev/null > " + quoted(piped))
@@ -473,12 +474,13 @@ TEST(AviClipFfmpeg, RefusalsNameTheirCause) {
     std::vector<uint8_t> many = read_bytes(piped);
     ASSERT_EQ(index_chunk(many), std::string::npos);
     const uint8_t tiny[] = {'0', '0', 'd', 'c', 2, 0, 0, 0, 0xff, 0xd8};
-    for (uint32_t n = 0; n < VIDEO_MAX_FRAMES; ++n) many.insert(many.end(), tiny, tiny + sizeof tiny);
+    for (uint32_t n = 0; n < VIDEO_MAX_FRAMES / 4 * 5; ++n) many.insert(many.end(), tiny, tiny + sizeof tiny);
     write_bytes(folder.file("many.avi"), many);
     const struct {
         const char* name;
         int code;
         const char* why;
+        int64_t reads_at_most = 0;  // chunks the open reads through
     } cases[] = {
         {"empty.avi", VIDEO_ERROR_NOT_AVI, "error AVIFileOpen: an empty file"},
         {"gif.avi", VIDEO_ERROR_NOT_AVI, "error AVIFileOpen: a GIF picture, not an AVI file"},
@@ -486,12 +488,15 @@ TEST(AviClipFfmpeg, RefusalsNameTheirCause) {
         {"huge.avi", VIDEO_ERROR_SIZE, "error AVIStreamInfo: a frame size of 100000x100000 over the limit"},
         {"qqzx.avi", -1, "error AVIStreamGetFrameOpen: no decoder for the codec 'QQZX'"},
         {"many.avi", VIDEO_ERROR_SIZE,
-         "error AVIStreamInfo: more than 2000000 frames found in the file, over the limit of 2000000"},
+         "error AVIStreamInfo: more than 2000000 frames found in the file, over the limit of 2000000",
+         int64_t{VIDEO_MAX_FRAMES} + 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AviClip clip;
+        const int64_t surveyed = video_survey_chunks();
         EXPECT_EQ(avi_clip_open(folder.file(c.name).c_str(), &clip), c.code);
+        EXPECT_LE(video_survey_chunks() - surveyed, c.reads_at_most);
         EXPECT_TRUE(log_contains(c.why, 2)) << log_recent_text(1).back();
         EXPECT_EQ(clip.opened, 0);
         EXPECT_EQ(video_open_handles(), 0);
@@ -2144,6 +2149,18 @@ std::vector<uint8_t> with_counts(std::vector<uint8_t> bytes, uint32_t frames) {
     return bytes;
 }
 
+// An indexed file's bytes as a writer killed while it wrote its index leaves them: the RIFF's
+// and the index's sizes all ones, counts of 0, the index cut `into` its bytes.
+std::vector<uint8_t> killed_in_index(std::vector<uint8_t> bytes, size_t into) {
+    const size_t index = index_chunk(bytes);
+    if (index == std::string::npos || index + 8 + into > bytes.size()) return {};
+    const uint32_t unknown = 0xffffffff;
+    std::memcpy(&bytes[4], &unknown, 4);
+    std::memcpy(&bytes[index + 4], &unknown, 4);
+    bytes.resize(index + 8 + into);
+    return with_counts(std::move(bytes), 0);
+}
+
 uint32_t header_length(const std::vector<uint8_t>& bytes) {
     const char strh[] = "strh";
     const size_t at =
@@ -2159,8 +2176,10 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
     // FFmpeg's AVI written to a pipe (no index, a stream length of 1073741824), that file with
     // its counts zeroed and cut inside a chunk as a kill leaves it, and a recording killed
     // while FFmpeg wrote it (no index, counts of 0, its last chunk cut short), and those files
-    // with counts past the frames they hold (a file cut short): each plays the frames found in
-    // it, with one line that its header's count was not used. Every picture is
+    // with counts past the frames they hold (a file cut short), and a file killed while FFmpeg
+    // wrote its index (the RIFF's and the index's sizes all ones, counts of 0, the index cut,
+    // whose entries the demuxer reads on as chunks): each plays the frames found in it, each
+    // counted once, with one line that its header's count was not used. Every picture is
     // its source frame and FFmpeg's, in order, backwards and at random, up to the frames FFmpeg
     // decodes from the file's whole chunks.
     TempFolder folder;
@@ -2171,19 +2190,19 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
     const struct {
         const char* name;
         const char* codec;
-        bool sound = false;  // with a PCM track beside it
-        size_t killed_at;    // the killed recording's bytes
+        const char* sound;  // the codec of a sound track beside it (null: none)
+        size_t killed_at;   // the killed recording's bytes
     } codecs[] = {
-        {"x264", "-c:v libx264 -g 30", false, 80000},
-        {"x264_zerolatency", "-c:v libx264 -tune zerolatency -g 30", false, 80000},
-        {"mpeg4_bf2", "-c:v mpeg4 -bf 2 -g 25", false, 150000},
-        {"mjpeg_pcm", "-c:v mjpeg -q:v 4", true, 400000},
+        {"x264_mp3", "-c:v libx264 -g 30", "libmp3lame", 100000},
+        {"x264_zerolatency", "-c:v libx264 -tune zerolatency -g 30", nullptr, 80000},
+        {"mpeg4_bf2", "-c:v mpeg4 -bf 2 -g 25", nullptr, 150000},
+        {"mjpeg_pcm", "-c:v mjpeg -q:v 4", "pcm_s16le", 400000},
     };
     // The test picture, `frames` long, and a tone beside it.
-    auto input = [&](bool sound, int frames) {
+    auto input = [&](const char* sound, int frames) {
         if (!sound) return source(size, frames);
         return "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=" + std::to_string(frames / 25) +
-               " " + source(size, frames) + " -map 1:v -map 0:a -c:a pcm_s16le -ac 1";
+               " " + source(size, frames) + " -map 1:v -map 0:a -c:a " + sound + " -ac 1";
     };
     for (const auto& c : codecs) {
         SCOPED_TRACE(c.name);
@@ -2205,6 +2224,10 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
             piped_bytes.begin(),
             piped_bytes.begin() + static_cast<std::ptrdiff_t>(middle.at + 8 + middle.size / 2));
         const std::vector<uint8_t> killed_bytes = read_bytes(killed);
+        const std::string indexed = folder.file(std::string("indexed_") + c.name + ".avi");
+        ASSERT_TRUE(ffmpeg(input(c.sound, 200) + " -pix_fmt yuv420p " + c.codec + " " + quoted(indexed)));
+        const std::vector<uint8_t> indexed_bytes = read_bytes(indexed);
+        const size_t index_bytes = indexed_bytes.size() - index_chunk(indexed_bytes) - 8;
         // The same bytes with counts of 0 and with counts past what the file holds (the source's
         // length, as a file cut short keeps them) play the same frames.
         const struct {
@@ -2221,6 +2244,9 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
                          200)},
             {"killed", killed_bytes},
             {"killed_counted", with_counts(killed_bytes, FRAMES), "killed"},
+            {"killed_in_index", killed_in_index(indexed_bytes, index_bytes / 32 * 16)},
+            {"killed_in_index_entry", killed_in_index(indexed_bytes, index_bytes / 48 * 16 + 7),
+             "killed_in_index"},
         };
         std::map<std::string, uint32_t> lengths;
         for (const auto& clip_case : clips) {
@@ -2296,6 +2322,336 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
                     if (!fault.empty() && ++wrong <= 4) ADD_FAILURE() << "index " << k << ": " << fault;
                 }
                 EXPECT_EQ(wrong, 0) << "indices wrong";
+                avi_clip_close(&clip);
+            }
+        }
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+namespace {
+
+// The movi list's chunk that follows the one at `at` (of `size` bytes), npos when the file ends first.
+size_t next_chunk(const std::vector<uint8_t>& bytes, size_t at, uint32_t size) {
+    const size_t next = at + 8 + size + (size & 1);
+    return next + 8 <= bytes.size() ? next : std::string::npos;
+}
+
+}  // namespace
+
+TEST(AviClipFfmpeg, AClipCutAfterAnyChunkOfItsLastGroupsShowsTheSourceFrameOfEachIndexItTells) {
+    // FFmpeg's AVI written to a pipe (a count of 1073741824, no index), with a sound beside it,
+    // cut after each video chunk of its last two groups: the file ends there, inside the next
+    // video chunk, or inside the sound chunk after it; with the pipe's count, a count of 0 (a
+    // killed recording) or the whole clip's (a download stopped). Where B-frames are lost with
+    // the end, the pictures the file stores before them that show after them have lost what
+    // shows before them: the length told at the open is the number of leading pictures of
+    // FFmpeg's decode of the whole chunks that are their own source frame, whatever the header
+    // says and however the file ends, and it holds in order, backwards and at random, every
+    // index giving its source frame.
+    TempFolder folder;
+    const char* size = "96x64";
+    constexpr int FRAMES = 40;
+    constexpr uint32_t W = 96, H = 64;
+    const std::vector<uint8_t> frames = source_frames(folder, size, FRAMES);
+    ASSERT_EQ(frames.size(), size_t{FRAMES} * W * H * 4);
+    const struct {
+        const char* name;
+        const char* codec;
+    } codecs[] = {
+        {"x264", "-c:v libx264 -g 12"},
+        {"x264_open_gop", "-c:v libx264 -x264-params open-gop=1:keyint=12:min-keyint=12:scenecut=0"},
+        {"mpeg4_bf2", "-c:v mpeg4 -bf 2 -g 12"},
+        {"mpeg4", "-c:v mpeg4 -g 12"},
+        {"xvid_bf2", "-c:v libxvid -bf 2 -g 12"},
+        {"mpeg2_bf2", "-c:v mpeg2video -bf 2 -g 12"},
+    };
+    const struct {
+        const char* name;
+        uint32_t count;  // 1: the pipe's own
+    } headers[] = {{"piped", 1}, {"zero", 0}, {"whole", FRAMES}};
+    for (const auto& c : codecs) {
+        SCOPED_TRACE(c.name);
+        const std::string piped = folder.file(std::string("piped_") + c.name + ".avi");
+        ASSERT_TRUE(ffmpeg_to_pipe("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 " +
+                                       source(size, FRAMES) + " -map 1:v -map 0:a -c:a pcm_s16le -ac 1 " +
+                                       "-pix_fmt yuv420p " + c.codec,
+                                   piped));
+        const std::vector<uint8_t> bytes = read_bytes(piped);
+        size_t cut = 0;
+        const std::vector<IndexedChunk> chunks = whole_video_chunks(bytes, &cut);
+        ASSERT_EQ(chunks.size(), size_t{FRAMES});
+        for (size_t k = FRAMES - 24; k < chunks.size(); ++k) {
+            SCOPED_TRACE("cut after video chunk " + std::to_string(k));
+            const size_t end = chunks[k].at + 8 + chunks[k].size + (chunks[k].size & 1);
+            const std::vector<uint8_t> prefix(bytes.begin(),
+                                              bytes.begin() + static_cast<std::ptrdiff_t>(end));
+            const std::string whole = folder.file("whole.avi");
+            write_bytes(whole, prefix);
+            const std::vector<uint8_t> ffmpegs = reference(folder, whole, "-an -fps_mode passthrough");
+            uint32_t decoded = 0;
+            while (decoded < ffmpegs.size() / (W * H * 4) &&
+                   nearest_source(ffmpegs.data() + decoded * W * H * 4, frames, int64_t(decoded) - 4,
+                                  int64_t(decoded) + 4, W, H) == int64_t(decoded))
+                ++decoded;
+            ASSERT_GT(decoded, k / 2);
+            // The ends: between two chunks, inside the next video chunk, inside the sound chunk after.
+            std::vector<std::pair<std::string, size_t>> ends = {{"between two chunks", end}};
+            if (k + 1 < chunks.size())
+                ends.push_back(
+                    {"inside the next video chunk", chunks[k + 1].at + 8 + chunks[k + 1].size / 2});
+            const size_t after = next_chunk(bytes, chunks[k].at, chunks[k].size);
+            if (after != std::string::npos && bytes[after + 2] == 'w' && bytes[after + 3] == 'b') {
+                uint32_t sound = 0;
+                std::memcpy(&sound, &bytes[after + 4], 4);
+                ends.push_back({"inside the sound chunk after it", after + 8 + sound / 2});
+            }
+            for (size_t e = 0; e < ends.size(); ++e) {
+                SCOPED_TRACE(ends[e].first);
+                const std::vector<uint8_t> ended(bytes.begin(),
+                                                 bytes.begin() + static_cast<std::ptrdiff_t>(ends[e].second));
+                // Every header tells the same length; one of them, in turn, is played in each order.
+                for (size_t hs = 0; hs < std::size(headers); ++hs) {
+                    SCOPED_TRACE(headers[hs].name);
+                    // Every video chunk there and counted: the file is whole.
+                    if (headers[hs].count == FRAMES && k + 1 == chunks.size()) continue;
+                    const std::string path = folder.file("clip.avi");
+                    write_bytes(path, headers[hs].count == 1 ? ended : with_counts(ended, headers[hs].count));
+                    AviClip clip;
+                    ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+                    EXPECT_EQ(clip.length, decoded) << "the length told at the open";
+                    avi_clip_close(&clip);
+                    if (hs != (k + e) % std::size(headers)) continue;
+                    std::vector<uint32_t> backward = in_order(decoded);
+                    std::reverse(backward.begin(), backward.end());
+                    std::vector<uint32_t> shuffled = in_order(decoded);
+                    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(uint32_t(k)));
+                    for (const auto& [order, ks] :
+                         {std::pair{"in order", in_order(decoded)}, std::pair{"backwards", backward},
+                          std::pair{"at random", shuffled}}) {
+                        SCOPED_TRACE(order);
+                        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+                        int wrong = 0;
+                        for (const uint32_t i : ks) {
+                            const uint8_t* bitmap = avi_clip_get_frame(&clip, i);
+                            std::string fault;
+                            if (!bitmap) {
+                                fault = "no picture";
+                            } else {
+                                const std::vector<uint8_t> got = top_down(bitmap, W, H);
+                                const int64_t is =
+                                    nearest_source(got.data(), frames, int64_t(i) - 6, int64_t(i) + 6, W, H);
+                                if (is != int64_t(i)) fault = "source frame " + std::to_string(is);
+                            }
+                            if (!fault.empty() && ++wrong <= 3)
+                                ADD_FAILURE() << "index " << i << ": " << fault;
+                        }
+                        EXPECT_EQ(clip.length, decoded) << "the length after the play";
+                        avi_clip_close(&clip);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+namespace {
+
+void put_le(std::vector<uint8_t>& bytes, size_t at, uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void add_le(std::vector<uint8_t>& bytes, uint64_t value, int size) {
+    bytes.resize(bytes.size() + size);
+    put_le(bytes, bytes.size() - size, value, size);
+}
+
+void add_tag(std::vector<uint8_t>& bytes, const char* tag) {
+    bytes.insert(bytes.end(), tag, tag + 4);
+}
+
+// FFmpeg's indexed clip of one video stream in RIFF parts, as an OpenDML writer makes them past
+// 1 GiB: its video chunks in turn in the movi list of the first part and of AVIX parts after it
+// (`parts`: the chunks of each), the first part's listed in its idx1; the first `listed` parts
+// each listed in a standard index at its movi list's end, which the super index in the stream's
+// header list (in FFmpeg's room for it) names; a last part without one as a writer killed in
+// it leaves it, its sizes all ones. The header counts `count` frames.
+std::vector<uint8_t> in_riff_parts(const std::vector<uint8_t>& bytes, const std::vector<size_t>& parts,
+                                   size_t listed, uint32_t count) {
+    const std::vector<IndexedChunk> chunks = indexed_chunks(bytes);
+    const char movi[] = "movi";
+    const size_t list_at =
+        static_cast<size_t>(std::search(bytes.begin(), bytes.end(), movi, movi + 4) - bytes.begin()) - 8;
+    const char strf[] = "strf", junk[] = "JUNK";
+    const size_t room = static_cast<size_t>(
+        std::search(std::search(bytes.begin(), bytes.end(), strf, strf + 4), bytes.end(), junk, junk + 4) -
+        bytes.begin());
+    std::vector<uint8_t> out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(list_at));
+    std::vector<std::pair<size_t, size_t>> standard;  // each standard index: where, its bytes
+    size_t next = 0;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const size_t riff = p == 0 ? 0 : out.size();
+        if (p > 0) {
+            add_tag(out, "RIFF");
+            add_le(out, 0, 4);
+            add_tag(out, "AVIX");
+        }
+        const size_t list = out.size();
+        add_tag(out, "LIST");
+        add_le(out, 0, 4);
+        add_tag(out, "movi");
+        std::vector<size_t> at;
+        for (size_t i = 0; i < parts[p]; ++i, ++next) {
+            const IndexedChunk& c = chunks[next];
+            at.push_back(out.size());
+            out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(c.at),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(c.at + 8 + c.size + (c.size & 1)));
+        }
+        if (p < listed) {
+            const size_t ix = out.size();
+            add_tag(out, "ix00");
+            add_le(out, 24 + 8 * parts[p], 4);
+            add_le(out, 2, 2);
+            add_le(out, 0, 1);
+            add_le(out, 1, 1);  // an index of chunks
+            add_le(out, parts[p], 4);
+            add_tag(out, "00dc");
+            add_le(out, 0, 8);  // offsets from the file's start
+            add_le(out, 0, 4);
+            for (size_t i = 0; i < parts[p]; ++i) {
+                const IndexedChunk& c = chunks[next - parts[p] + i];
+                add_le(out, at[i] + 8, 4);
+                add_le(out, c.size | (c.key ? 0u : 0x80000000u), 4);
+            }
+            standard.emplace_back(ix, out.size() - ix);
+        }
+        const bool killed = p + 1 == parts.size() && p >= listed;
+        put_le(out, list + 4, killed ? 0xffffffff : out.size() - list - 8, 4);
+        if (p == 0) {
+            add_tag(out, "idx1");
+            add_le(out, 16 * parts[0], 4);
+            for (size_t i = 0; i < parts[0]; ++i) {
+                add_tag(out, "00dc");
+                add_le(out, chunks[i].key ? 0x10 : 0, 4);
+                add_le(out, at[i] - (list + 8), 4);
+                add_le(out, chunks[i].size, 4);
+            }
+        }
+        put_le(out, riff + 4, killed ? 0xffffffff : out.size() - riff - 8, 4);
+    }
+    if (listed > 0) {
+        std::memcpy(&out[room], "indx", 4);
+        put_le(out, room + 8, 4, 2);
+        put_le(out, room + 10, 0, 2);  // an index of indexes
+        put_le(out, room + 12, standard.size(), 4);
+        std::memcpy(&out[room + 16], "00dc", 4);
+        for (size_t i = 0; i < standard.size(); ++i) {
+            put_le(out, room + 32 + 16 * i, standard[i].first, 8);
+            put_le(out, room + 40 + 16 * i, standard[i].second, 4);
+            put_le(out, room + 44 + 16 * i, parts[i], 4);
+        }
+    }
+    return with_counts(std::move(out), count);
+}
+
+}  // namespace
+
+TEST(AviClipFfmpeg, ARecordingInRiffPartsPlaysTheFramesOfEveryPart) {
+    // Past 1 GiB FFmpeg's recording goes on in AVIX parts, each listed in an index of its own
+    // once it ends; killed in one, the header counts the first part's frames. The parts after
+    // the first are found through their index where they have one, else read through, and
+    // their frames play, with one line that the header's count was not used; a whole file of
+    // indexed parts plays through its index, read through nowhere. Every picture is its source
+    // frame and FFmpeg's, in order, backwards and at random; the length told at the open holds.
+    TempFolder folder;
+    const char* size = "96x64";
+    constexpr int FRAMES = 39;
+    constexpr uint32_t W = 96, H = 64;
+    const std::vector<uint8_t> frames = source_frames(folder, size, FRAMES);
+    const struct {
+        const char* name;
+        const char* codec;
+    } codecs[] = {{"mjpeg", "-c:v mjpeg -q:v 4"}, {"mpeg4_bf2", "-c:v mpeg4 -bf 2 -g 12"}};
+    const struct {
+        const char* name;
+        std::vector<size_t> parts;
+        size_t listed;        // parts with an index of their own
+        uint32_t count;       // the header's
+        size_t cut_last = 0;  // bytes the file's end cuts off its last chunk
+    } cases[] = {
+        {"an indexed first part, an unindexed AVIX part", {24, 15}, 0, 24},
+        {"that part cut inside its last chunk", {24, 15}, 0, 24, 100},
+        {"two indexed parts, an unindexed one", {16, 12, 11}, 2, 16},
+        {"the same, counting all", {16, 12, 11}, 2, FRAMES},
+        {"three indexed parts", {16, 12, 11}, 3, FRAMES},
+    };
+    for (const auto& c : codecs) {
+        SCOPED_TRACE(c.name);
+        const std::string made = folder.file(std::string(c.name) + ".avi");
+        ASSERT_TRUE(ffmpeg(source(size, FRAMES) + " -pix_fmt yuv420p " + c.codec + " " + quoted(made)));
+        const std::vector<uint8_t> bytes = read_bytes(made);
+        ASSERT_EQ(indexed_chunks(bytes).size(), size_t{FRAMES});
+        for (const auto& p : cases) {
+            SCOPED_TRACE(p.name);
+            std::vector<uint8_t> parted = in_riff_parts(bytes, p.parts, p.listed, p.count);
+            parted.resize(parted.size() - p.cut_last);
+            const std::string path = folder.file("parts.avi");
+            write_bytes(path, parted);
+            const std::vector<uint8_t> ffmpegs = reference(folder, path, "-fps_mode passthrough");
+            uint32_t decoded = 0;
+            while (decoded < ffmpegs.size() / (W * H * 4) &&
+                   nearest_source(ffmpegs.data() + decoded * W * H * 4, frames, int64_t(decoded) - 4,
+                                  int64_t(decoded) + 4, W, H) == int64_t(decoded))
+                ++decoded;
+            ASSERT_GE(decoded + 4, uint32_t(FRAMES) - (p.cut_last ? 1 : 0)) << "FFmpeg decodes " << decoded;
+            const std::string mark = "test: " + path + " " + c.name + " " + p.name;
+            log_line(mark.c_str());
+            const int64_t surveyed = video_survey_chunks();
+            AviClip clip;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            EXPECT_EQ(clip.length, decoded);
+            const std::vector<std::string> told = lines_since(mark, "header counts");
+            if (clip.length == p.count) {
+                EXPECT_TRUE(told.empty()) << told[0];
+            } else {
+                ASSERT_EQ(told.size(), 1u);
+                EXPECT_NE(told[0].find("its header counts " + std::to_string(p.count) + " frames; the " +
+                                       std::to_string(decoded) + " frames found"),
+                          std::string::npos)
+                    << told[0];
+            }
+            if (p.listed == p.parts.size()) {
+                EXPECT_EQ(video_survey_chunks(), surveyed) << "read through";
+            }
+            avi_clip_close(&clip);
+            std::vector<uint32_t> backward = in_order(decoded);
+            std::reverse(backward.begin(), backward.end());
+            std::vector<uint32_t> shuffled = in_order(decoded);
+            std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+            for (const auto& [order, ks] :
+                 {std::pair{"in order", in_order(decoded)}, std::pair{"backwards", backward},
+                  std::pair{"at random", shuffled}}) {
+                SCOPED_TRACE(order);
+                ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+                int wrong = 0;
+                for (const uint32_t i : ks) {
+                    const uint8_t* bitmap = avi_clip_get_frame(&clip, i);
+                    std::string fault;
+                    if (!bitmap) {
+                        fault = "no picture";
+                    } else {
+                        const std::vector<uint8_t> got = top_down(bitmap, W, H);
+                        const int64_t is =
+                            nearest_source(got.data(), frames, int64_t(i) - 6, int64_t(i) + 6, W, H);
+                        const double off = distance(bitmap, ffmpegs, i, W, H);
+                        if (is != int64_t(i) || off > 1.0)
+                            fault = "source frame " + std::to_string(is) + ", " + std::to_string(off) +
+                                    " off FFmpeg's picture";
+                    }
+                    if (!fault.empty() && ++wrong <= 3) ADD_FAILURE() << "index " << i << ": " << fault;
+                }
+                EXPECT_EQ(clip.length, decoded) << "the length after the play";
                 avi_clip_close(&clip);
             }
         }
