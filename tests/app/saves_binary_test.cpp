@@ -288,4 +288,57 @@ TEST(SavesBinaryTest, TheNextStartRemovesAKilledRunsUnfinishedSaveFilesAndNothin
     fs::remove_all(lock);
 }
 
+// A state update killed once its state had taken its name, in a state folder of the
+// configuration's that is a plain folder below "dat/" or a link to a folder elsewhere (as one
+// kept on another disk): the next start gives the waiting picture its name there, so the pair is
+// the new one, and removes the save's temporary file; nothing of the save is left.
+TEST(SavesBinaryTest, TheNextStartFinishesAKilledStateSaveInTheStateFolderEvenWhenItIsALink) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string dead = std::to_string(child), tag = std::to_string(::getpid());
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link to a folder elsewhere" : "a folder below dat/");
+        const std::string lock = fresh_lock();
+        const fs::path named = fs::path(run_folder) / "dat" / ("killed-states-" + tag);
+        const fs::path states = linked ? fs::path(lock) / "states" : named;
+        const std::string ini = "killed" + tag + ".ini";
+        struct Tidy {
+            std::vector<fs::path> paths;
+            ~Tidy() {
+                for (const fs::path& p : paths) fs::remove_all(p);
+            }
+        } tidy{{named, fs::path(run_folder) / ini, lock}};
+        fs::create_directories(states);
+        if (linked) fs::create_symlink(states, named);
+        ASSERT_TRUE(SmallMount::write_file(
+            run_folder + "/" + ini,
+            "log\r\nnosound\r\nsource_noise\r\nstate_dir=killed-states-" + tag + "\\\r\n"));
+        ASSERT_TRUE(SmallMount::write_file((states / "velm-mine.crs").string(), "the new state"));
+        ASSERT_TRUE(SmallMount::write_file((states / "velm-mine.tga").string(), "the old picture"));
+        struct stat state {};
+        ASSERT_EQ(::stat((states / "velm-mine.crs").c_str(), &state), 0);
+        const std::string tie =
+            ".velm-mine.tga." + dead + "." + std::to_string(state.st_ino) + ".crs.over.tie";
+        ASSERT_TRUE(SmallMount::write_file((states / tie).string(), "the new picture"));
+        ASSERT_TRUE(
+            SmallMount::write_file((states / (".velm-lost.crs." + dead + ".0.tmp")).string(), "half"));
+        const int code = run_velmora_binary({.args = {ini},
+                                             .env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=3",
+                                                     "VELMORA_STEP_MS=40", "XDG_RUNTIME_DIR=" + lock},
+                                             .errors = lock + "/stderr.txt",
+                                             .limit = std::chrono::seconds(120)});
+        const std::string log = read_file_bytes(lock + "/stderr.txt");
+        EXPECT_EQ(code, 0) << log;
+        EXPECT_NE(log.find("finished 1 state save of an earlier run: its picture took its name"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("removed 1 unfinished save file of an earlier run"), std::string::npos) << log;
+        EXPECT_EQ(read_file_bytes(states / "velm-mine.crs"), "the new state");
+        EXPECT_EQ(read_file_bytes(states / "velm-mine.tga"), "the new picture");
+        EXPECT_EQ(entries_of(states.string()), (std::set<std::string>{"velm-mine.crs", "velm-mine.tga"}));
+    }
+}
+
 }  // namespace
