@@ -182,7 +182,8 @@ void combos_load() {
         const bool taken = read_combo_bytes(fd, path, text, refusal);
         close(fd);
         if (!taken) {
-            log_printf("> combo %.100s refused: %s", path.c_str(), refusal.c_str());
+            // Whole, however long the name: the reason comes last.
+            log_line(("> combo " + log_printable(path) + " refused: " + refusal).c_str());
             continue;
         }
         std::string name, description, icon;

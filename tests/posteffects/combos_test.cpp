@@ -298,7 +298,11 @@ TEST(Combos, AFileNoComboWriterMakesIsRefusedWithALineAndLeavesTheComboBesideItI
     }
     const std::string small_binary = random.substr(0, 4096);
     const std::string control = "$combo_name,Bell\r\n$combo_pos,8\r\nhue,3\a\r\n";
+    const std::string nul = "$combo_name,Nul\r\nhue," + std::string(1, '\0') + "\r\n";
+    const std::string long_name = "g_" + std::string(100, 'x') + ".cmb";
     ComboFolder folder({
+        {long_name, nul},
+        {"h_\x1b[31m.cmb", nul},
         {"a_random.cmb", random},
         {"b_binary.cmb", small_binary},
         {"c_control.cmb", control},
@@ -331,6 +335,12 @@ TEST(Combos, AFileNoComboWriterMakesIsRefusedWithALineAndLeavesTheComboBesideItI
                   "b_binary.cmb refused: no combo's text (a control byte 0x%02X at byte %zu)",
                   static_cast<unsigned char>(small_binary[first]), first);
     EXPECT_TRUE(pe_log_has(refused + line)) << line;
+    // The line names a refused file whole and printable, however long or odd its name.
+    for (const std::string& shown : {long_name, std::string("h_\\x1b[31m.cmb")}) {
+        SCOPED_TRACE(shown);
+        EXPECT_TRUE(pe_log_has(refused + shown + " refused: no combo's text (a control byte 0x00 at byte " +
+                               std::to_string(nul.find('\0')) + ")"));
+    }
     const struct {
         int slot;
         const char* name;
