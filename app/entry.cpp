@@ -138,7 +138,8 @@ int32_t key_or(const char* key, const char* second_key, int32_t fallback, const 
 }
 
 // Every folder the saves of a run write their temporary files in: the working folder and the
-// data folders, the frame sink's, and the snapshot, GIF and AVI folders the configuration names.
+// data folders, the frame sink's, and the snapshot, GIF, AVI and state folders the configuration
+// names.
 std::vector<std::pair<std::string, bool>> save_folders() {
     std::vector<std::pair<std::string, bool>> folders = {{".", false}, {"dat", true}};
     const auto add = [&](std::string folder) {
@@ -156,6 +157,10 @@ std::vector<std::pair<std::string, bool>> save_folders() {
     }
     add(path_to_disk(ini_has_value("snap_dir") ? ini_get_str("snap_dir") : "snap"));
     add(path_to_disk(ini_has_value("avi_dir") ? ini_get_str("avi_dir") : "avi"));
+    // The walk below "dat/" passes over a link, but a state folder linked elsewhere is where the
+    // state saves write, and a killed one's picture waits there for the sweep to give it its name.
+    const std::string states = ini_has_value("state_dir") ? ini_get_str("state_dir") : "state";
+    if (path_is_confined(states)) add("dat/" + path_to_disk(states));
     return folders;
 }
 }  // namespace

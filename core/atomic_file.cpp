@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -731,9 +732,22 @@ std::optional<Tie> tie_of(const std::string& leaf) {
     return tie;
 }
 
-bool process_gone(long pid) {
-    return pid > 0 && pid != static_cast<long>(getpid()) && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
-           errno == ESRCH;
+// When this program began, by the clock the file system stamps files with. A process number is
+// given again: a container's first process has the same one at every start, and an exec keeps it.
+const timespec program_start = [] {
+    timespec now{};
+    (void)::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}();
+
+// Whether the file `info` of a save of process `pid` is a killed run's: its process is gone, or
+// it is this one's number and the file was last changed before this program began.
+bool process_gone(long pid, const struct stat& info) {
+    if (pid <= 0) return false;
+    if (pid == static_cast<long>(getpid()))
+        return info.st_ctim.tv_sec < program_start.tv_sec ||
+               (info.st_ctim.tv_sec == program_start.tv_sec && info.st_ctim.tv_nsec < program_start.tv_nsec);
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 struct SweepCounts {
@@ -788,11 +802,11 @@ void sweep_folder(int dir, const std::string& path, bool below, SweepCounts& cou
         }
         if (!S_ISREG(info.st_mode)) continue;
         if (const std::optional<Tie> tie = tie_of(name)) {
-            if (process_gone(tie->pid)) settle_tie(dir, name, *tie, counts);
+            if (process_gone(tie->pid, info)) settle_tie(dir, name, *tie, counts);
             continue;
         }
         // A process of that number still running may be writing it: left alone.
-        if (process_gone(stale_pid(name)) && atomic_file_calls.unlinkat(dir, name.c_str()) == 0)
+        if (process_gone(stale_pid(name), info) && atomic_file_calls.unlinkat(dir, name.c_str()) == 0)
             ++counts.removed;
     }
 }

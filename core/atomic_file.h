@@ -196,11 +196,12 @@ void atomic_noted_reset_for_test();
 
 // Removes from `folder` (with `below`, from its subfolders too; links are not followed) the
 // temporary files a killed run of this writer left: only regular files of its own name pattern
-// (".NAME.PID.N.tmp") whose process is gone, never anything else. A tied file of such a run
-// (atomic_tie) takes its name when the file it waited for stands at that one's name, as the
-// save would have given it (replacing only a plain file, and only for a save that replaced
-// one), and goes otherwise. Returns how many went; *finished (when given) how many took their
-// names. Every step is taken in the folder's descriptor.
+// (".NAME.PID.N.tmp") whose process is gone (or whose number is this process's and that were
+// last changed before this program began: an earlier run had it), never anything else. A tied
+// file of such a run (atomic_tie) takes its name when the file it waited for stands at that
+// one's name, as the save would have given it (replacing only a plain file, and only for a save
+// that replaced one), and goes otherwise. Returns how many went; *finished (when given) how
+// many took their names. Every step is taken in the folder's descriptor.
 int atomic_sweep_stale(const std::string& folder, bool below, int* finished = nullptr);
 
 // Makes the folder `path` (mode less the umask): 0, or the error number (EEXIST when anything

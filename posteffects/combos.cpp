@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -85,9 +84,8 @@ bool plain_file_name(const std::string& name) {
 
 // The bytes of the combo file `path` open as `fd`, or false with *refusal saying why it is no
 // combo: a file larger than any combo (its size taken before any byte is read: a pack entry's
-// stored size, else the open file's), or one holding a control byte that no combo's text has
-// (a combo is lines of text; tabs, the end byte, where a text ends for the line reader, and an
-// old editor's end of file are taken). A read error ends the bytes, as the end of the file does.
+// stored size, else the open file's), or one holding a NUL, which no combo's text has. A read
+// error ends the bytes, as the end of the file does.
 bool read_combo_bytes(int fd, const std::string& path, std::string& text, std::string& refusal) {
     text.clear();
     const std::string lower = path_lower(path);
@@ -118,14 +116,10 @@ bool read_combo_bytes(int fd, const std::string& path, std::string& text, std::s
         refusal = larger;
         return false;
     }
-    for (size_t at = 0; at < text.size(); ++at) {
-        const unsigned char byte = static_cast<unsigned char>(text[at]);
-        if (byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r' || byte == TEXT_END_BYTE ||
-            byte == 0x1A)
-            continue;
-        char why[96];
-        std::snprintf(why, sizeof why, "no combo's text (a control byte 0x%02X at byte %zu)", byte, at);
-        refusal = why;
+    // Any other byte may stand in a combo the program saved: its lines name pictures by their
+    // files' names, which hold any byte but a NUL.
+    if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+        refusal = "no combo's text (a NUL byte at byte " + std::to_string(nul) + ")";
         return false;
     }
     // The end byte ends the text, the lines after it unread.
@@ -182,7 +176,8 @@ void combos_load() {
         const bool taken = read_combo_bytes(fd, path, text, refusal);
         close(fd);
         if (!taken) {
-            log_printf("> combo %.100s refused: %s", path.c_str(), refusal.c_str());
+            // Whole, however long the name: the reason comes last.
+            log_line(("> combo " + log_printable(path) + " refused: " + refusal).c_str());
             continue;
         }
         std::string name, description, icon;

@@ -1,9 +1,11 @@
 // Saves of the real program meet a full disk, a read-only folder and a kill: the earlier file
 // stays as it was, nothing empty or cut is left, the log names the reason and claims no
 // success, a headless run ends with exit code 1, and a killed run keeps its session record.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -286,6 +288,129 @@ TEST(SavesBinaryTest, TheNextStartRemovesAKilledRunsUnfinishedSaveFilesAndNothin
     if (made_snap) fs::remove_all(run_folder + "/snap");
     fs::remove(errors);
     fs::remove_all(lock);
+}
+
+// A state update killed once its state had taken its name, in a state folder of the
+// configuration's that is a plain folder below "dat/" or a link to a folder elsewhere (as one
+// kept on another disk): the next start gives the waiting picture its name there, so the pair is
+// the new one, and removes the save's temporary file; nothing of the save is left.
+TEST(SavesBinaryTest, TheNextStartFinishesAKilledStateSaveInTheStateFolderEvenWhenItIsALink) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string dead = std::to_string(child), tag = std::to_string(::getpid());
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link to a folder elsewhere" : "a folder below dat/");
+        const std::string lock = fresh_lock();
+        const fs::path named = fs::path(run_folder) / "dat" / ("killed-states-" + tag);
+        const fs::path states = linked ? fs::path(lock) / "states" : named;
+        const std::string ini = "killed" + tag + ".ini";
+        struct Tidy {
+            std::vector<fs::path> paths;
+            ~Tidy() {
+                for (const fs::path& p : paths) fs::remove_all(p);
+            }
+        } tidy{{named, fs::path(run_folder) / ini, lock}};
+        fs::create_directories(states);
+        if (linked) fs::create_symlink(states, named);
+        ASSERT_TRUE(SmallMount::write_file(
+            run_folder + "/" + ini,
+            "log\r\nnosound\r\nsource_noise\r\nstate_dir=killed-states-" + tag + "\\\r\n"));
+        ASSERT_TRUE(SmallMount::write_file((states / "velm-mine.crs").string(), "the new state"));
+        ASSERT_TRUE(SmallMount::write_file((states / "velm-mine.tga").string(), "the old picture"));
+        struct stat state {};
+        ASSERT_EQ(::stat((states / "velm-mine.crs").c_str(), &state), 0);
+        const std::string tie =
+            ".velm-mine.tga." + dead + "." + std::to_string(state.st_ino) + ".crs.over.tie";
+        ASSERT_TRUE(SmallMount::write_file((states / tie).string(), "the new picture"));
+        ASSERT_TRUE(
+            SmallMount::write_file((states / (".velm-lost.crs." + dead + ".0.tmp")).string(), "half"));
+        const int code = run_velmora_binary({.args = {ini},
+                                             .env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=3",
+                                                     "VELMORA_STEP_MS=40", "XDG_RUNTIME_DIR=" + lock},
+                                             .errors = lock + "/stderr.txt",
+                                             .limit = std::chrono::seconds(120)});
+        const std::string log = read_file_bytes(lock + "/stderr.txt");
+        EXPECT_EQ(code, 0) << log;
+        EXPECT_NE(log.find("finished 1 state save of an earlier run: its picture took its name"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("removed 1 unfinished save file of an earlier run"), std::string::npos) << log;
+        EXPECT_EQ(read_file_bytes(states / "velm-mine.crs"), "the new state");
+        EXPECT_EQ(read_file_bytes(states / "velm-mine.tga"), "the new picture");
+        EXPECT_EQ(entries_of(states.string()), (std::set<std::string>{"velm-mine.crs", "velm-mine.tga"}));
+    }
+}
+
+// A killed run's state update and temporary file that carry the very process number the next
+// start has (a container's first process has the same one at every start; an exec keeps it):
+// the start, made from that process by an exec once the files stand, finishes the pair and
+// removes the temporary file, as it does for any number that is gone.
+TEST(SavesBinaryTest, TheNextStartFinishesAKilledSaveThatHadItsOwnProcessNumber) {
+    const std::string tag = std::to_string(::getpid()), lock = fresh_lock();
+    const fs::path states = fs::path(run_folder) / "dat" / ("same-number-" + tag);
+    struct Tidy {
+        std::vector<fs::path> paths;
+        ~Tidy() {
+            for (const fs::path& p : paths) fs::remove_all(p);
+        }
+    } tidy{{states, lock}};
+    fs::create_directories(states);
+    const std::string errors = lock + "/stderr.txt";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (const char* added : {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=3", "VELMORA_STEP_MS=40"})
+        env.emplace_back(added);
+    env.push_back("XDG_RUNTIME_DIR=" + lock);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>("./velmora"), const_cast<char*>("win"), nullptr};
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The start waits for the files of its own number to stand.
+        ::close(go[1]);
+        char said = 0;
+        if (::read(go[0], &said, 1) != 1) ::_exit(3);
+        const int out = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || ::dup2(out, 2) < 0 || ::chdir(run_folder.c_str()) != 0) ::_exit(4);
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(5);
+    }
+    ::close(go[0]);
+    const std::string number = std::to_string(child);
+    ASSERT_TRUE(SmallMount::write_file((states / "velm-mine.crs").string(), "the new state"));
+    ASSERT_TRUE(SmallMount::write_file((states / "velm-mine.tga").string(), "the old picture"));
+    struct stat state {};
+    ASSERT_EQ(::stat((states / "velm-mine.crs").c_str(), &state), 0);
+    const fs::path tie =
+        states / (".velm-mine.tga." + number + "." + std::to_string(state.st_ino) + ".crs.over.tie");
+    const fs::path temporary = states / (".velm-lost.crs." + number + ".0.tmp");
+    ASSERT_TRUE(SmallMount::write_file(tie.string(), "the new picture"));
+    ASSERT_TRUE(SmallMount::write_file(temporary.string(), "half"));
+    // Files of the same clock tick as the start could be its own: the start comes in a later tick.
+    struct stat last {};
+    ASSERT_EQ(::stat(temporary.c_str(), &last), 0);
+    timespec now{};
+    do (void)::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    while (now.tv_sec < last.st_ctim.tv_sec ||
+           (now.tv_sec == last.st_ctim.tv_sec && now.tv_nsec <= last.st_ctim.tv_nsec));
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ::close(go[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string log = read_file_bytes(errors);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_NE(log.find("finished 1 state save of an earlier run: its picture took its name"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("removed 1 unfinished save file of an earlier run"), std::string::npos) << log;
+    EXPECT_EQ(read_file_bytes(states / "velm-mine.tga"), "the new picture");
+    EXPECT_EQ(entries_of(states.string()), (std::set<std::string>{"velm-mine.crs", "velm-mine.tga"}));
 }
 
 }  // namespace

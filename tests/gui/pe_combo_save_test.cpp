@@ -21,6 +21,7 @@
 #include "core/memory.h"
 #include "core/slots.h"
 #include "data/picture.h"
+#include "gfx/image_cache.h"
 #include "posteffects/combos.h"
 #include "posteffects/module.h"
 #include "posteffects/posteffects.h"
@@ -245,6 +246,31 @@ TEST_F(ComboSaveTest, LoaderReadsTheSavedFileBackIntoEqualParameters) {
     int wrong = 0;
     for (size_t i = 0; i < icon.size(); ++i) wrong += (loaded[i] & 0xffffff) != (icon[i] & 0xffffff);
     EXPECT_EQ(wrong, 0) << "the slot's own icon, not the stand-in";
+}
+
+// A combo whose overlay picture is a file whose name holds bytes outside plain text (as a
+// folder listing gives them: a control byte, an escape, a tab, a Latin-1 letter) is read back by
+// the loader with that very picture: no file the combo save writes is refused as no combo's text.
+TEST_F(ComboSaveTest, AComboNamingAPictureWhoseFileNameHoldsAnyByteIsReadBackWithThatPicture) {
+    img_cache_reset_for_test();
+    static Picture pictures[5];
+    const char* const names[] = {"pics\\first.tga", "pics\\bell\a.tga", "pics\\\x1b[1mbold.tga",
+                                 "pics\\tab\tbed.tga", "pics\\caf\xe9.tga"};
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(img_cache_add(&pictures[i], names[i], "test"), 1) << i;
+    pe_picture_list_refresh();
+    for (int k = 1; k < 5; ++k) {
+        SCOPED_TRACE(names[k]);
+        pe_edit_block.overlay_pic = k;
+        save("Pic");
+        combos_clear();
+        combos_load();
+        const ComboSlot& c = combo_slots[k - 1];
+        ASSERT_EQ(c.used, 1);
+        EXPECT_EQ(combo_count, k);
+        ASSERT_NE(c.params, nullptr);
+        EXPECT_EQ(c.params->overlay_pic, k);
+    }
+    img_cache_reset_for_test();
 }
 
 TEST_F(ComboSaveTest, SavesWithinOneSecondLeaveTwoFilesEachWithItsOwnIcon) {

@@ -285,10 +285,11 @@ TEST(Combos, AFileLargerThanAnyComboIsRefusedAndTheRestReadInBlocksByTheLineRule
     EXPECT_NE(combo_slots[7].params->hue_level, 3) << "the end byte ends the text";
 }
 
-// A file the combo writer never makes (bytes of another kind of file, a control byte in its
-// lines) is refused with a line naming it and why, its size looked at before any byte is read,
-// so it takes no slot and no other combo's place; the text of an old or hand-made combo (tabs,
-// the end byte, a DOS editor's end of file, letters outside ASCII) is read as before.
+// A file the combo writer never makes (bytes of another kind of file, a NUL in its lines) is
+// refused with a line naming it and why, its size looked at before any byte is read, so it takes
+// no slot and no other combo's place; the text of an old or hand-made combo (tabs, the end byte,
+// a DOS editor's end of file, letters outside ASCII, a control byte such as a picture's file name
+// may hold) is read as before.
 TEST(Combos, AFileNoComboWriterMakesIsRefusedWithALineAndLeavesTheComboBesideItItsSlot) {
     std::string random(32u << 20, '\0');
     uint32_t seed = 12345;
@@ -297,16 +298,20 @@ TEST(Combos, AFileNoComboWriterMakesIsRefusedWithALineAndLeavesTheComboBesideItI
         byte = static_cast<char>(seed >> 24);
     }
     const std::string small_binary = random.substr(0, 4096);
-    const std::string control = "$combo_name,Bell\r\n$combo_pos,8\r\nhue,3\a\r\n";
+    const std::string nul = "$combo_name,Nul\r\n$combo_pos,8\r\nhue," + std::string(1, '\0') + "\r\n";
+    const std::string long_name = "g_" + std::string(100, 'x') + ".cmb";
     ComboFolder folder({
+        {long_name, nul},
+        {"h_\x1b[31m.cmb", nul},
         {"a_random.cmb", random},
         {"b_binary.cmb", small_binary},
-        {"c_control.cmb", control},
+        {"c_nul.cmb", nul},
         {"grey.cmb",
          "$combo_name,grey\r\n$combo_desc,plain grey picture\r\n$combo_pos,0\r\ninit\r\ngray\r\n"},
         {"d_tabs.cmb", "#\tan old note\r\n$combo_name,Tabs\r\n$combo_pos,9\r\nhue,4\r\n"},
         {"e_dos.cmb", "$combo_name,Dos\r\n$combo_pos,10\r\nhue,5\r\n\x1a"},
         {"f_latin.cmb", "$combo_name,Gr\xfcn\r\n$combo_pos,11\r\nhue,6\r\n"},
+        {"i_bell.cmb", "$combo_name,Bell\r\n$combo_pos,12\r\noverlay_pic,pics\\bell\a.tga\r\nhue,7\r\n"},
     });
     ASSERT_TRUE(pe_test_start());
     ASSERT_TRUE(combo_slots[0].used);
@@ -314,28 +319,23 @@ TEST(Combos, AFileNoComboWriterMakesIsRefusedWithALineAndLeavesTheComboBesideItI
     ASSERT_NE(combo_slots[0].params, nullptr);
     EXPECT_EQ(combo_slots[0].params->gray, 1);
     EXPECT_FALSE(combo_slots[8].used);
-    EXPECT_EQ(combo_count, 4) << "only the combos' own files fill slots";
+    EXPECT_EQ(combo_count, 5) << "only the combos' own files fill slots";
     const std::string refused = "> combo velmora\\combos\\";
     EXPECT_TRUE(pe_log_has(refused + "a_random.cmb refused: larger than any combo file (over " +
                            std::to_string(COMBO_FILE_MAX) + " bytes)"));
-    const size_t bell = control.find('\a');
-    EXPECT_TRUE(pe_log_has(refused + "c_control.cmb refused: no combo's text (a control byte 0x07 at byte " +
-                           std::to_string(bell) + ")"));
-    size_t first = 0;
-    while (static_cast<unsigned char>(small_binary[first]) >= 0x20 || small_binary[first] == '\t' ||
-           small_binary[first] == '\n' || small_binary[first] == '\r' || small_binary[first] == 15 ||
-           small_binary[first] == 0x1a)
-        ++first;
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "b_binary.cmb refused: no combo's text (a control byte 0x%02X at byte %zu)",
-                  static_cast<unsigned char>(small_binary[first]), first);
-    EXPECT_TRUE(pe_log_has(refused + line)) << line;
+    EXPECT_TRUE(pe_log_has(refused + "b_binary.cmb refused: no combo's text (a NUL byte at byte " +
+                           std::to_string(small_binary.find('\0')) + ")"));
+    // The line names a refused file whole and printable, however long or odd its name.
+    for (const std::string& shown : {std::string("c_nul.cmb"), long_name, std::string("h_\\x1b[31m.cmb")}) {
+        SCOPED_TRACE(shown);
+        EXPECT_TRUE(pe_log_has(refused + shown + " refused: no combo's text (a NUL byte at byte " +
+                               std::to_string(nul.find('\0')) + ")"));
+    }
     const struct {
         int slot;
         const char* name;
         int hue;
-    } kept[] = {{9, "TABS", 4}, {10, "DOS", 5}, {11, "GR\xfcN", 6}};
+    } kept[] = {{9, "TABS", 4}, {10, "DOS", 5}, {11, "GR\xfcN", 6}, {12, "BELL", 7}};
     for (const auto& k : kept) {
         SCOPED_TRACE(k.slot);
         ASSERT_TRUE(combo_slots[k.slot].used);
