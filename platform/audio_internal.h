@@ -17,14 +17,14 @@ void audio_set_error(const char* text);
 // not give them, or whose LIST chunk's parts run past it, is refused with the reason.
 struct AudioContainer {
     enum Kind { OTHER, WRAPPED, REFUSED };
-    Kind kind = OTHER;               // OTHER: none of those forms, the library reads the file
-    std::string reason;              // REFUSED: why, in plain words
-    const char* form = "";           // "WAV", "RIFX", "RF64", "BW64", "W64", "AIFF", "AIFF-C"
-    std::vector<unsigned char> head; // WRAPPED: the header the engine wrote
-    int64_t sound_at = 0;            // the sound's first byte in the file
-    int64_t sound_bytes = 0;         // its length in bytes, what the head says
-    int subtype = 0;                 // the SF_FORMAT_ subtype the format chunk names, 0: not checked
-    std::string unread;              // WRAPPED: the reason should the library refuse the head
+    Kind kind = OTHER;                // OTHER: none of those forms, the library reads the file
+    std::string reason;               // REFUSED: why, in plain words
+    const char* form = "";            // "WAV", "RIFX", "RF64", "BW64", "W64", "AIFF", "AIFF-C"
+    std::vector<unsigned char> head;  // WRAPPED: the header the engine wrote
+    int64_t sound_at = 0;             // the sound's first byte in the file
+    int64_t sound_bytes = 0;          // its length in bytes, what the head says
+    int subtype = 0;                  // the SF_FORMAT_ subtype the format chunk names, 0: not checked
+    std::string unread;               // WRAPPED: the reason should the library refuse the head
 };
 AudioContainer audio_container_find(int fd);
 // The offset after the ID3v2 tags that start the file at `fd` (0 when none does).
@@ -39,8 +39,8 @@ int audio_flac_sample_bits(int fd);
 struct AudioSoundSource;
 struct SF_INFO;
 struct sf_private_tag;
-sf_private_tag* audio_open_wrapped(int fd, const AudioContainer& found, SF_INFO& info, AudioSoundSource*& source,
-                                   std::string& reason);
+sf_private_tag* audio_open_wrapped(int fd, const AudioContainer& found, SF_INFO& info,
+                                   AudioSoundSource*& source, std::string& reason);
 void audio_sound_source_free(AudioSoundSource* source);
 
 // The longest sound a channel takes, in frames (about 290 years at 120 kHz), and its highest
