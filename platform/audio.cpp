@@ -46,8 +46,15 @@ void set_error(std::string text) {
     last_error = std::move(text);
 }
 
-// libsndfile's reason in words a user reads without its internals.
-std::string open_failure_reason(const char* path, const char* library_text) {
+// Why libsndfile refused the file at `fd`, in words a user reads without its internals: the
+// form and coding where the file's header names them, else the library's reason.
+std::string open_failure_reason(const char* path, int fd, const char* library_text) {
+    // flac 1.4 writes a 32-bit WAV as 32-bit FLAC by default; the library reads 24 bits at most.
+    if (const int bits = audio_flac_sample_bits(fd); bits > 24) {
+        return "a FLAC file of " + std::to_string(bits) +
+               "-bit samples; FLAC is read up to 24 bits a sample (convert it to 24-bit FLAC or to WAV)";
+    }
+    if (std::string form = audio_library_refusal(fd); !form.empty()) return form;
     std::string text = library_text ? library_text : "";
     // What its MP3 probe says of a plain file that holds no MP3 data.
     struct stat st {};
@@ -778,13 +785,8 @@ bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reaso
     }
     if (found.kind == AudioContainer::WRAPPED) {
         SF_INFO info{};
-        std::string misread;
-        sound.file = audio_open_wrapped(fd, found, info, sound.source, misread);
-        if (!sound.file) {
-            reason = misread.empty() ? open_failure_reason(path, sf_strerror(nullptr)) : misread;
-            verb = misread.empty() ? "open" : "play";
-            return false;
-        }
+        sound.file = audio_open_wrapped(fd, found, info, sound.source, reason);
+        if (!sound.file) return false;
         sound.format = AudioStreamFormat{info.samplerate, info.channels, info.frames};
         return true;
     }
@@ -792,14 +794,8 @@ bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reaso
     SF_INFO info{};
     SNDFILE* file = sf_open(file_fd_path(fd).c_str(), SFM_READ, &info);
     if (!file) {
-        reason = open_failure_reason(path, sf_strerror(nullptr));
+        reason = open_failure_reason(path, fd, sf_strerror(nullptr));
         verb = "open";
-        // flac 1.4 writes a 32-bit WAV as 32-bit FLAC by default; the library reads 24 bits at most.
-        if (const int bits = audio_flac_sample_bits(fd); bits > 24) {
-            reason =
-                "a FLAC file of " + std::to_string(bits) +
-                "-bit samples; FLAC is read up to 24 bits a sample (convert it to 24-bit FLAC or to WAV)";
-        }
         if (reason != "Format not recognised") {
             ::close(fd);
             return false;

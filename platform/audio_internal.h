@@ -29,6 +29,10 @@ struct AudioContainer {
 AudioContainer audio_container_find(int fd);
 // The offset after the ID3v2 tags that start the file at `fd` (0 when none does).
 int64_t audio_id3v2_end(int fd);
+// Why the library refused the file at `fd`, a CAF or AU file it reads itself (after any ID3v2
+// tags), in the engine's words: its form, channels and coding as its header names them; ""
+// for a file of another form.
+std::string audio_library_refusal(int fd);
 // The bits a sample of the FLAC file at `fd` (after any ID3v2 tags), 0 when it is no FLAC file.
 int audio_flac_sample_bits(int fd);
 

@@ -1137,7 +1137,11 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
     ASSERT_TRUE(run(folder, "flac -s --ogg s.wav -o f.oga && " + sox_source(48000, 10, 16, 0.5, "ten.wav") +
                                 " && opusenc --quiet ten.wav ten.opus"
                                 " && ffmpeg -nostdin -i s.wav -ar 8000 -ac 1 -c:a adpcm_g726 g726.wav"
-                                " && ffmpeg -nostdin -i s.wav -ar 96000 -c:a adpcm_yamaha yamaha.wav && " +
+                                " && ffmpeg -nostdin -i s.wav -ar 96000 -c:a adpcm_yamaha yamaha.wav"
+                                " && ffmpeg -nostdin -i s.wav -c:a adpcm_ima_qt ima4.caf"
+                                " && ffmpeg -nostdin -i s.wav -ar 48000 -c:a libopus opus.caf"
+                                " && ffmpeg -nostdin -i s.wav -ar 16000 -ac 1 -c:a adpcm_g722 g722.au"
+                                " && sox s.wav s.au && " +
                                 sox_source(8000, 65, 16, 0.1, "many.wav") + " && sox s.wav s.aifc"));
     std::vector<unsigned char> far(256 * 1024, 0);
     far.insert(far.end(), mp3.begin(), mp3.end());
@@ -1147,6 +1151,10 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
     const size_t comm = find_tag(mace, "COMM");
     ASSERT_GT(comm, 0u);
     std::memcpy(mace.data() + comm + 4 + 18, "MAC3", 4);
+    // sox's AU with its encoding code (at byte 12) renamed to one no AU writer uses.
+    Bytes unknown_au = file_bytes(folder / "s.au");
+    ASSERT_GE(unknown_au.size(), 24u);
+    unknown_au[15] = 99;
     Bytes unformatted = file_bytes(folder / "s.wav");
     ASSERT_EQ(find_tag(unformatted, "fmt "), 16u);
     unformatted[15] = 'x';
@@ -1170,6 +1178,14 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
          "a WAV file of 1 channel of G.726 ADPCM sound, which the decoder does not read"},
         {"Yamaha ADPCM at 96 kHz (FFmpeg, extensible)", file_bytes(folder / "yamaha.wav"),
          "a WAV file of 2 channels of Yamaha ADPCM sound, which the decoder does not read"},
+        {"CAF of IMA ADPCM (FFmpeg)", file_bytes(folder / "ima4.caf"),
+         "a CAF file of 2 channels of IMA ADPCM sound, which the decoder does not read"},
+        {"CAF of Opus (FFmpeg)", file_bytes(folder / "opus.caf"),
+         "a CAF file of 2 channels of Opus sound, which the decoder does not read"},
+        {"AU of G.722 (FFmpeg)", file_bytes(folder / "g722.au"),
+         "an AU file of 1 channel of G.722 sound, which the decoder does not read"},
+        {"AU of an unknown encoding", unknown_au,
+         "an AU file of 2 channels of sound of encoding 99, which the decoder does not read"},
         {"AIFF-C of MACE 3:1", mace,
          "an AIFF-C file of 2 channels of sound compressed as \"MAC3\", which the decoder does not read"},
         {"a WAV of no format chunk", unformatted, "its chunk list holds no \"fmt \" chunk"},
