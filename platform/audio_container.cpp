@@ -425,7 +425,7 @@ constexpr WaveCoding WAVE_CODINGS[] = {
     {0x0040, "G.721 ADPCM", false, {}},
     {0x0045, "G.726 ADPCM", false, {}},
     {0x0050, "MPEG layer 1 or 2", false, {}},
-    {0x0055, "MPEG layer 3", false, {}},
+    {0x0055, "MPEG layer 3", true, {}},
     {0x028F, "G.722", false, {}},
     {0x2000, "AC-3", false, {}},
 };

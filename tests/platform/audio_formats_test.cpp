@@ -1141,7 +1141,7 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
                                 " && ffmpeg -nostdin -i s.wav -c:a adpcm_ima_qt ima4.caf"
                                 " && ffmpeg -nostdin -i s.wav -ar 48000 -c:a libopus opus.caf"
                                 " && ffmpeg -nostdin -i s.wav -ar 16000 -ac 1 -c:a adpcm_g722 g722.au"
-                                " && sox s.wav s.au && " +
+                                " && sox s.wav s.au && ffmpeg -nostdin -i s.wav -c:a libmp3lame mp3.wav && " +
                                 sox_source(8000, 65, 16, 0.1, "many.wav") + " && sox s.wav s.aifc"));
     std::vector<unsigned char> far(256 * 1024, 0);
     far.insert(far.end(), mp3.begin(), mp3.end());
@@ -1155,6 +1155,15 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
     Bytes unknown_au = file_bytes(folder / "s.au");
     ASSERT_GE(unknown_au.size(), 24u);
     unknown_au[15] = 99;
+    // FFmpeg's MP3 inside a WAV with its format chunk cut to the 18 bytes before the MP3 fields.
+    const Bytes mp3_wav = file_bytes(folder / "mp3.wav");
+    ASSERT_EQ(find_tag(mp3_wav, "fmt "), 16u);
+    ASSERT_EQ(mp3_wav[16], 30);
+    Bytes mp3_fields_cut(mp3_wav.begin(), mp3_wav.begin() + 20 + 18);
+    mp3_fields_cut[16] = 18;
+    mp3_fields_cut[20 + 16] = 0;  // no bytes after the plain fields
+    mp3_fields_cut[20 + 17] = 0;
+    for (size_t i = 20 + 30; i < mp3_wav.size(); ++i) mp3_fields_cut.push_back(mp3_wav[i]);
     Bytes unformatted = file_bytes(folder / "s.wav");
     ASSERT_EQ(find_tag(unformatted, "fmt "), 16u);
     unformatted[15] = 'x';
@@ -1186,6 +1195,8 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
          "an AU file of 1 channel of G.722 sound, which the decoder does not read"},
         {"AU of an unknown encoding", unknown_au,
          "an AU file of 2 channels of sound of encoding 99, which the decoder does not read"},
+        {"MP3 inside a WAV, its MP3 fields cut", mp3_fields_cut,
+         "a WAV file of 2 channels of MPEG layer 3 sound whose format chunk the decoder can't read"},
         {"AIFF-C of MACE 3:1", mace,
          "an AIFF-C file of 2 channels of sound compressed as \"MAC3\", which the decoder does not read"},
         {"a WAV of no format chunk", unformatted, "its chunk list holds no \"fmt \" chunk"},
