@@ -572,6 +572,27 @@ std::string au_refusal(const unsigned char* head, bool little) {
     return coding_refusal("AU", channels, "sound of encoding " + std::to_string(code), false);
 }
 
+// The bytes of a block of the WAV format chunk `fmt`'s coding (as the library reads it) where
+// it codes its sound in blocks (IMA and MS ADPCM, GSM 6.10), 0 where it does not.
+int64_t wave_coding_block(const std::vector<unsigned char>& fmt, bool big) {
+    const unsigned tag = half(fmt.data(), big);
+    return tag == 0x02 || tag == 0x11 || tag == 0x31 ? half(fmt.data() + 12, big) : 0;
+}
+
+// The same of an AIFF-C COMM chunk: an IMA ADPCM packet of 34 bytes a channel, a GSM frame of 33.
+int64_t aiff_coding_block(const std::vector<unsigned char>& comm, bool aifc) {
+    if (!aifc || comm.size() < 22) return 0;
+    if (std::memcmp(comm.data() + 18, "ima4", 4) == 0) return 34 * int64_t{half(comm.data(), true)};
+    if (std::memcmp(comm.data() + 18, "GSM ", 4) == 0) return 33;
+    return 0;
+}
+
+// The sound's bytes as whole blocks of `block` bytes (0: none): the library decodes a block
+// that the file's end cuts short with the rest of the block before it, a made-up sound.
+int64_t whole_blocks(int64_t sound, int64_t block) {
+    return block > 0 ? sound - sound % block : sound;
+}
+
 // The header of a WAV frame around the format chunk `fmt` and `sound` bytes: RIFF (RIFX when
 // `big`), RF64 with its ds64 chunk where the sizes pass 32 bits (RIFX has no such form: its
 // sound is cut to what 32 bits hold).
@@ -675,10 +696,12 @@ AudioContainer audio_container_find(int fd) {
     found.sound_at = form.sound_at;
     found.sound_bytes = std::max<int64_t>(form.sound_bytes, 0);
     if (form.kind == Form::AIFF) {
+        found.sound_bytes = whole_blocks(found.sound_bytes, aiff_coding_block(format, form.aifc));
         found.head = aiff_header(format, found.sound_bytes, form.aifc);
         found.unread = aiff_refusal(form.name, format, form.aifc);
     } else {
         const std::vector<unsigned char> library = library_format(format, form.big);
+        found.sound_bytes = whole_blocks(found.sound_bytes, wave_coding_block(library, form.big));
         found.head = wave_header(library, found.sound_bytes, form.big);
         found.subtype = wave_subtype(library, form.big);
         found.unread = wave_refusal(form.name, library, form.big);
