@@ -73,13 +73,15 @@ struct AudioStreamFormat {
 struct AudioMpegReader;
 AudioMpegReader* audio_mpeg_open(int fd, AudioStreamFormat& format, std::string& reason, bool search);
 // The parts of the MP3 at `fd` (closed when it returns) and where its frames lie, found from
-// every frame's header (for a 10-minute file some 60 ms); null when it cannot tell.
+// every frame's header (for a 10-minute file some 60 ms), and resamplers for the parts at
+// other rates than the first's; null when it cannot tell.
 struct AudioMpegCount;
 std::shared_ptr<AudioMpegCount> audio_mpeg_count(int fd, bool search);
 // The frames a reader gives of the counted MP3, at its first part's rate; -1 for null.
 int64_t audio_mpeg_count_frames(const AudioMpegCount* count);
 // Hands the count's parts and frame places to the reader of the same file (emptying `count`),
-// so that its seeks walk no headers from then on.
+// so that its seeks walk no headers from then on, and its resamplers, so that no part's filter
+// is made as it plays; allocates nothing.
 void audio_mpeg_take_count(AudioMpegReader* reader, AudioMpegCount& count);
 // Decodes up to `frames` interleaved float frames into `out`; fewer only at the decoder's end.
 int64_t audio_mpeg_read(AudioMpegReader* reader, float* out, int64_t frames);
@@ -168,10 +170,26 @@ void audio_resampler_begin(AudioResampler& r, AudioResamplerRun& run, int64_t pl
 int64_t audio_resampler_read(AudioResampler& r, AudioResamplerRun& run, const AudioResamplerSource& source,
                              float* out, int64_t frames);
 
+// A reader's resamplers for its parts at other rates than its own, one a rate: those the
+// reader knows ahead (a chained Ogg file's links at its open, joined MP3s' parts as they are
+// counted) are opened outside the mixer's lock; a part at a rate none serves has one opened as
+// it begins. Room for AUDIO_PART_RATES of them is made with the reader, so that taking one in
+// allocates nothing.
+constexpr size_t AUDIO_PART_RATES = 8;
+struct AudioPartResamplers {
+    std::vector<AudioResampler> rates;
+    AudioPartResamplers() { rates.reserve(AUDIO_PART_RATES); }
+};
+// Opens into `into` a resampler from each of `rates` to `out_rate` that it holds none for, as
+// far as its room goes.
+void audio_part_resamplers_open(AudioPartResamplers& into, const std::vector<int>& rates, int out_rate);
+// Moves those of `made` into `into` whose rates it holds none for, as far as its room goes.
+void audio_part_resamplers_take(AudioPartResamplers& into, AudioPartResamplers& made);
+
 // One part of a sound decoded at its own rate and handed out at the reader's (a link of a
 // chained Ogg file, a part of MP3s joined end to end): at another rate it goes through its
-// reader's resampler, its run begun at the part's first read. Begun anew for each part and at
-// each seek, by one assignment.
+// reader's resampler for that rate, its run begun at the part's first read. Begun anew for
+// each part and at each seek by audio_part_begin.
 struct AudioPart {
     int rate = 0;                // its own frames per second
     int64_t native_frames = -1;  // its own frames, -1 where only its decoder's end tells
@@ -181,10 +199,12 @@ struct AudioPart {
     int64_t base = 0;
     AudioResamplerRun run;  // at another rate than the reader's, once begun
 };
+// Begins `part` anew as `next`, its queue keeping its room.
+void audio_part_begin(AudioPart& part, AudioPart next);
 // Gives up to `frames` of the reader's frames of `part` at `out_rate` into `out` (left,
 // right), decoding blocks onto its queue with `fetch` (false at its decoder's end). Fewer only
 // where the part ends: its out_frames given, or its decoder ended and its last frame given.
-// A part at the reader's rate is copied as decoded; one at another goes through `resampler`,
-// opened for its rate where it was not (a filter set up as the part begins).
-int64_t audio_part_read(AudioPart& part, AudioResampler& resampler, int out_rate, float* out, int64_t frames,
-                        const std::function<bool()>& fetch);
+// A part at the reader's rate is copied as decoded; one at another goes through the resampler
+// of `resamplers` for its rate.
+int64_t audio_part_read(AudioPart& part, AudioPartResamplers& resamplers, int out_rate, float* out,
+                        int64_t frames, const std::function<bool()>& fetch);
