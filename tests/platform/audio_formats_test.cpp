@@ -313,7 +313,7 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
         // A block cut short by the file's end is not played: the decoder made it up from the block
         // before it. The file cut after its last whole block stands in.
         {"WAV IMA ADPCM cut inside a block (sox)", "c.wav", 22050, 1,
-         src(22050, 1, 16) + " && sox s.wav -e ima-adpcm m.wav && " + cut_blocks("m.wav", "data", 8, 32, 20),
+         src(22050, 1, 16) + " && sox s.wav -e ima-adpcm m.wav && " + cut_blocks("m.wav", "data", 8, 32, 40),
          4e-3f, 0, false, "ref.wav"},
         {"WAV IMA ADPCM at 96 kHz cut inside a block (FFmpeg, extensible)", "c.wav", 96000, 2,
          src(96000, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a adpcm_ima_wav m.wav && " +
@@ -386,6 +386,7 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
         expect_as_ffmpeg(played, decoded, c.tolerance);
         // From a seek half a second in.
         const auto from = static_cast<size_t>(c.rate / 2);
+        ASSERT_GE(decoded.size(), 2 * (from + 3000));
         const Played after = play(folder / c.file, c.rate, 3000, 0.5);
         expect_as_ffmpeg(after,
                          std::vector<float>(decoded.begin() + 2 * from, decoded.begin() + 2 * (from + 3000)),
