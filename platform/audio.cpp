@@ -29,10 +29,10 @@
 namespace {
 std::atomic<uint32_t> master_volume_percent{100};  // any thread; the mixing thread reads it
 
-constexpr int CHANNEL_TABLE_SIZE = 256;   // rows of the channel table (handle low byte)
-constexpr int64_t DECODE_FRAMES = 4096;   // frames decoded at a time per channel
-constexpr int64_t MIX_FRAMES = 1024;      // resampled frames mixed at a time
-constexpr int MAX_FILE_CHANNELS = 64;     // interleaved channels a file may have
+constexpr int CHANNEL_TABLE_SIZE = 256;  // rows of the channel table (handle low byte)
+constexpr int64_t DECODE_FRAMES = 4096;  // frames decoded at a time per channel
+constexpr int64_t MIX_FRAMES = 1024;     // resampled frames mixed at a time
+constexpr int MAX_FILE_CHANNELS = 64;    // interleaved channels a file may have
 // The MP3 decoder gives silence for up to about four of its frames after a seek: seek this
 // many frames early and decode up to the place.
 constexpr int64_t MPEG_SEEK_PREROLL = 8 * 1152;
@@ -42,14 +42,24 @@ constexpr AudioHandle RECORD_HANDLE_BIT = 0x80000000u;
 
 thread_local std::string last_error;
 
-void set_error(std::string text) { last_error = std::move(text); }
+void set_error(std::string text) {
+    last_error = std::move(text);
+}
 
-// libsndfile's reason in words a user reads without its internals.
-std::string open_failure_reason(const char* path, const char* library_text) {
+// Why libsndfile refused the file at `fd`, in words a user reads without its internals: the
+// form and coding where the file's header names them, else the library's reason.
+std::string open_failure_reason(const char* path, int fd, const char* library_text) {
+    // flac 1.4 writes a 32-bit WAV as 32-bit FLAC by default; the library reads 24 bits at most.
+    if (const int bits = audio_flac_sample_bits(fd); bits > 24) {
+        return "a FLAC file of " + std::to_string(bits) +
+               "-bit samples; FLAC is read up to 24 bits a sample (convert it to 24-bit FLAC or to WAV)";
+    }
+    if (std::string form = audio_library_refusal(fd); !form.empty()) return form;
     std::string text = library_text ? library_text : "";
     // What its MP3 probe says of a plain file that holds no MP3 data.
     struct stat st {};
-    if (text.starts_with("File does not exist or is not a regular file") && stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (text.starts_with("File does not exist or is not a regular file") && stat(path, &st) == 0 &&
+        S_ISREG(st.st_mode)) {
         return "Format not recognised";
     }
     const std::string system = "System error : ";
@@ -69,7 +79,8 @@ std::string unusable_format(const SF_INFO& info) {
                std::to_string(MAX_FILE_CHANNELS) + " are played)";
     }
     if (info.frames < 0) return "the header gives no length";
-    if (info.samplerate > AUDIO_MAX_FILE_RATE) return "a sample rate of " + std::to_string(info.samplerate) + " Hz is beyond what is played";
+    if (info.samplerate > AUDIO_MAX_FILE_RATE)
+        return "a sample rate of " + std::to_string(info.samplerate) + " Hz is beyond what is played";
     if (info.samplerate < AUDIO_MIN_FILE_RATE) {
         return "a sample rate of " + std::to_string(info.samplerate) + " Hz is below what is played (" +
                std::to_string(AUDIO_MIN_FILE_RATE) + " Hz)";
@@ -124,27 +135,27 @@ std::shared_ptr<FrameCount> start_count(std::function<int64_t(FrameCount&)> coun
 
 // One file channel. Every field is guarded by Mixer::lock.
 struct FileChannel {
-    SNDFILE* file = nullptr;        // null with mpeg_reader: the row is free
+    SNDFILE* file = nullptr;                 // null with mpeg_reader: the row is free
     AudioMpegReader* mpeg_reader = nullptr;  // an MP3 stream, read without libsndfile
     AudioOggReader* ogg_reader = nullptr;    // Ogg Vorbis or Opus, read without libsndfile
-    AudioSoundSource* source = nullptr;  // the view the file reads through, if any
-    uint32_t generation = 0;        // 1..0x7fffff, part of the handle
-    int rate = 0;                   // the file's frames per second
-    int channels = 0;               // interleaved channels in the file
-    int64_t frames = 0;             // length in frames; shortened when the decoder ends early
-    std::vector<float> buffer;      // decoded frames [buffer_start, buffer_start + buffer_frames)
+    AudioSoundSource* source = nullptr;      // the view the file reads through, if any
+    uint32_t generation = 0;                 // 1..0x7fffff, part of the handle
+    int rate = 0;                            // the file's frames per second
+    int channels = 0;                        // interleaved channels in the file
+    int64_t frames = 0;                      // length in frames; shortened when the decoder ends early
+    std::vector<float> buffer;               // decoded frames [buffer_start, buffer_start + buffer_frames)
     int64_t buffer_start = 0;
     int64_t buffer_frames = 0;
-    int64_t file_cursor = 0;        // frame that the next read delivers, -1 unknown
-    double position = 0;            // play position in the file's frames, 0..frames
+    int64_t file_cursor = 0;  // frame that the next read delivers, -1 unknown
+    double position = 0;      // play position in the file's frames, 0..frames
     bool playing = false;
     bool loop = false;
-    bool mpeg = false;              // decoded by the MP3 decoder (needs the seek preroll)
+    bool mpeg = false;                  // decoded by the MP3 decoder (needs the seek preroll)
     std::shared_ptr<FrameCount> count;  // while the frames are being counted
-    int volume = 100;               // 0..100
-    AudioResampler resampler;       // at another rate than the output's, opened with the file
-    AudioResamplerRun run;          // its run since the first play, a seek or a restart
-    double left_at = -1;            // the position its mix left: any other is a seek
+    int volume = 100;                   // 0..100
+    AudioResampler resampler;           // at another rate than the output's, opened with the file
+    AudioResamplerRun run;              // its run since the first play, a seek or a restart
+    double left_at = -1;                // the position its mix left: any other is a seek
 
     bool open() const { return file || mpeg_reader || ogg_reader; }
 };
@@ -163,10 +174,10 @@ Mixer mixer;
 struct Output {
     std::mutex control_lock;
     std::atomic<bool> started{false};
-    bool by_init = false;           // started by audio_init (else lazily by a play)
+    bool by_init = false;  // started by audio_init (else lazily by a play)
     bool null_device = false;
-    bool chosen_null = false;       // audio_init asked for the silent device itself
-    bool sdl_audio = false;         // holds an SDL audio subsystem reference
+    bool chosen_null = false;  // audio_init asked for the silent device itself
+    bool sdl_audio = false;    // holds an SDL audio subsystem reference
     SDL_AudioDeviceID device = 0;
     std::thread null_thread;
     std::atomic<bool> null_stop{false};
@@ -247,7 +258,7 @@ int64_t decode(FileChannel& ch, float* out, int64_t frames) {
 // Puts the file's read cursor at `first`. Uses the buffer as scratch.
 bool seek_to(FileChannel& ch, int64_t first) {
     const int64_t start = ch.mpeg ? std::max<int64_t>(0, first - MPEG_SEEK_PREROLL) : first;
-    const bool moved = ch.mpeg_reader ? audio_mpeg_seek(ch.mpeg_reader, start)
+    const bool moved = ch.mpeg_reader  ? audio_mpeg_seek(ch.mpeg_reader, start)
                        : ch.ogg_reader ? audio_ogg_seek(ch.ogg_reader, start)
                                        : sf_seek(ch.file, start, SEEK_SET) >= 0;
     if (!moved) return false;
@@ -293,7 +304,9 @@ const float* frames_at(FileChannel& ch, int64_t index) {
 
 // A sample that is no number (a float file's NaN or infinity) plays as silence: once in the
 // mix it would take every other channel's sound with it.
-float finite_or_silence(float sample) { return std::isfinite(sample) ? sample : 0.0f; }
+float finite_or_silence(float sample) {
+    return std::isfinite(sample) ? sample : 0.0f;
+}
 
 void stereo_of(const FileChannel& ch, const float* frame, float* left, float* right) {
     *left = finite_or_silence(frame[0]);
@@ -615,9 +628,13 @@ FftState& fft_state() {
 
 }  // namespace
 
-const char* audio_last_error() { return last_error.c_str(); }
+const char* audio_last_error() {
+    return last_error.c_str();
+}
 
-void audio_set_error(const char* text) { set_error(text); }
+void audio_set_error(const char* text) {
+    set_error(text);
+}
 
 // ---- output ----
 
@@ -666,15 +683,21 @@ void audio_free() {
     counters.join(false);
 }
 
-bool audio_is_started() { return output.started.load(); }
+bool audio_is_started() {
+    return output.started.load();
+}
 
 bool audio_is_null_device() {
     std::lock_guard g(output.control_lock);
     return output.started.load() && output.null_device;
 }
 
-void audio_set_volume(uint32_t percent) { master_volume_percent.store(std::min<uint32_t>(percent, 100)); }
-uint32_t audio_volume() { return master_volume_percent.load(); }
+void audio_set_volume(uint32_t percent) {
+    master_volume_percent.store(std::min<uint32_t>(percent, 100));
+}
+uint32_t audio_volume() {
+    return master_volume_percent.load();
+}
 
 void audio_render(float* out, int frames) {
     if (frames <= 0) return;
@@ -734,7 +757,8 @@ int64_t count_decoded_frames(int fd) {
     SNDFILE* file = sf_open(file_fd_path(fd).c_str(), SFM_READ, &info);
     ::close(fd);
     if (!file) return -1;
-    std::vector<float> block(static_cast<size_t>(DECODE_FRAMES) * static_cast<size_t>(std::max(info.channels, 1)));
+    std::vector<float> block(static_cast<size_t>(DECODE_FRAMES) *
+                             static_cast<size_t>(std::max(info.channels, 1)));
     int64_t frames = 0;
     for (sf_count_t got; (got = sf_readf_float(file, block.data(), DECODE_FRAMES)) > 0;) frames += got;
     sf_close(file);
@@ -761,13 +785,8 @@ bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reaso
     }
     if (found.kind == AudioContainer::WRAPPED) {
         SF_INFO info{};
-        std::string misread;
-        sound.file = audio_open_wrapped(fd, found, info, sound.source, misread);
-        if (!sound.file) {
-            reason = misread.empty() ? open_failure_reason(path, sf_strerror(nullptr)) : misread;
-            verb = misread.empty() ? "open" : "play";
-            return false;
-        }
+        sound.file = audio_open_wrapped(fd, found, info, sound.source, reason);
+        if (!sound.file) return false;
         sound.format = AudioStreamFormat{info.samplerate, info.channels, info.frames};
         return true;
     }
@@ -775,13 +794,8 @@ bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reaso
     SF_INFO info{};
     SNDFILE* file = sf_open(file_fd_path(fd).c_str(), SFM_READ, &info);
     if (!file) {
-        reason = open_failure_reason(path, sf_strerror(nullptr));
+        reason = open_failure_reason(path, fd, sf_strerror(nullptr));
         verb = "open";
-        // flac 1.4 writes a 32-bit WAV as 32-bit FLAC by default; the library reads 24 bits at most.
-        if (const int bits = audio_flac_sample_bits(fd); bits > 24) {
-            reason = "a FLAC file of " + std::to_string(bits) +
-                     "-bit samples; FLAC is read up to 24 bits a sample (convert it to 24-bit FLAC or to WAV)";
-        }
         if (reason != "Format not recognised") {
             ::close(fd);
             return false;
@@ -1093,7 +1107,9 @@ void audio_record_free() {
     recorder.initialised = false;
 }
 
-AudioHandle audio_record_channel() { return recorder.handle.load(); }
+AudioHandle audio_record_channel() {
+    return recorder.handle.load();
+}
 
 void audio_record_feed(const int16_t* samples, size_t count) {
     if (!samples || count == 0) return;

@@ -425,7 +425,7 @@ constexpr WaveCoding WAVE_CODINGS[] = {
     {0x0040, "G.721 ADPCM", false, {}},
     {0x0045, "G.726 ADPCM", false, {}},
     {0x0050, "MPEG layer 1 or 2", false, {}},
-    {0x0055, "MPEG layer 3", false, {}},
+    {0x0055, "MPEG layer 3", true, {}},
     {0x028F, "G.722", false, {}},
     {0x2000, "AC-3", false, {}},
 };
@@ -438,10 +438,12 @@ std::string channels_of(unsigned channels) {
 // The line that refuses a file whose sound the library does not take, in the engine's words:
 // the form, the channels and the coding (`sound`), and whether the decoder lacks the coding or
 // reads it but not this chunk.
-std::string coding_refusal(const char* form, unsigned channels, const std::string& sound, bool read) {
+std::string coding_refusal(const char* form, unsigned channels, const std::string& sound, bool read,
+                           const char* unread = "format chunk") {
     const bool vowel = form[0] == 'A' || std::strncmp(form, "RF", 2) == 0;
     return std::string(vowel ? "an " : "a ") + form + " file of " + channels_of(channels) + " of " + sound +
-           (read ? " whose format chunk the decoder can't read" : ", which the decoder does not read");
+           (read ? std::string(" whose ") + unread + " the decoder can't read"
+                 : ", which the decoder does not read");
 }
 
 // Why the library would refuse the WAV format chunk `fmt` (as it reads it), in the engine's words.
@@ -492,6 +494,103 @@ std::string aiff_refusal(const char* form, const std::vector<unsigned char>& com
         if (type == id) return coding_refusal(form, channels, std::string(name) + " sound", true);
     }
     return coding_refusal(form, channels, "sound compressed as \"" + type + "\"", false);
+}
+
+// The CAF format IDs of other codings than integers and floats, as a line names them, and
+// whether the decoder reads them.
+struct CafCoding {
+    const char* id;
+    const char* name;
+    bool read;
+};
+constexpr CafCoding CAF_CODINGS[] = {
+    {"ulaw", "mu-law", true},        {"alaw", "A-law", true},         {"alac", "ALAC", true},
+    {"ima4", "IMA ADPCM", false},    {"aac ", "AAC", false},          {".mp1", "MPEG layer 1", false},
+    {".mp2", "MPEG layer 2", false}, {".mp3", "MPEG layer 3", false}, {"opus", "Opus", false},
+    {"flac", "FLAC", false},         {"agsm", "GSM 6.10", false},     {"MAC3", "MACE 3:1", false},
+    {"MAC6", "MACE 6:1", false},     {"samr", "AMR", false},          {"ilbc", "iLBC", false},
+};
+
+// Why the library refused the CAF file whose "desc" chunk (its first) starts at `at`, in the
+// engine's words.
+std::string caf_refusal(Bytes& bytes, int64_t at) {
+    unsigned char chunk[12 + 32];
+    if (!bytes.get(at, chunk, sizeof chunk) || !is(chunk, "desc"))
+        return "a CAF file whose header the decoder can't read";
+    const unsigned char* desc = chunk + 12;
+    const uint32_t flags = word(desc + 12, true);
+    const uint32_t channels = word(desc + 24, true);
+    const uint32_t bits = word(desc + 28, true);
+    if (channels == 0) return "the header gives no channels";
+    const std::string id(desc + 8, desc + 12);
+    if (id == "lpcm") {
+        const bool read =
+            (flags & 1) ? bits == 32 || bits == 64 : bits == 8 || bits == 16 || bits == 24 || bits == 32;
+        return coding_refusal("CAF", channels,
+                              std::to_string(bits) + ((flags & 1) ? "-bit float" : "-bit integer") + " sound",
+                              read, "header");
+    }
+    for (const CafCoding& c : CAF_CODINGS) {
+        if (id == c.id)
+            return coding_refusal("CAF", channels, std::string(c.name) + " sound", c.read, "header");
+    }
+    return coding_refusal("CAF", channels, "sound compressed as " + name_of(desc + 8), false);
+}
+
+// The AU encodings as a line names them, and whether the decoder reads them.
+struct AuCoding {
+    uint32_t code;
+    const char* name;
+    bool read;
+};
+constexpr AuCoding AU_CODINGS[] = {
+    {1, "mu-law", true},
+    {2, "8-bit integer", true},
+    {3, "16-bit integer", true},
+    {4, "24-bit integer", true},
+    {5, "32-bit integer", true},
+    {6, "32-bit float", true},
+    {7, "64-bit float", true},
+    {23, "G.721 ADPCM", true},
+    {24, "G.722", false},
+    {25, "3-bit G.723 ADPCM", true},
+    {26, "5-bit G.723 ADPCM", true},
+    {27, "A-law", true},
+};
+
+// Why the library refused the AU file whose 24-byte header is `head` (big-endian unless
+// `little`), in the engine's words.
+std::string au_refusal(const unsigned char* head, bool little) {
+    const uint32_t code = word(head + 12, !little);
+    const uint32_t channels = word(head + 20, !little);
+    if (word(head + 16, !little) == 0) return "the header gives no sample rate";
+    if (channels == 0) return "the header gives no channels";
+    for (const AuCoding& c : AU_CODINGS) {
+        if (code == c.code)
+            return coding_refusal("AU", channels, std::string(c.name) + " sound", c.read, "header");
+    }
+    return coding_refusal("AU", channels, "sound of encoding " + std::to_string(code), false);
+}
+
+// The bytes of a block of the WAV format chunk `fmt`'s coding (as the library reads it) where
+// it codes its sound in blocks (IMA and MS ADPCM, GSM 6.10), 0 where it does not.
+int64_t wave_coding_block(const std::vector<unsigned char>& fmt, bool big) {
+    const unsigned tag = half(fmt.data(), big);
+    return tag == 0x02 || tag == 0x11 || tag == 0x31 ? half(fmt.data() + 12, big) : 0;
+}
+
+// The same of an AIFF-C COMM chunk: an IMA ADPCM packet of 34 bytes a channel, a GSM frame of 33.
+int64_t aiff_coding_block(const std::vector<unsigned char>& comm, bool aifc) {
+    if (!aifc || comm.size() < 22) return 0;
+    if (std::memcmp(comm.data() + 18, "ima4", 4) == 0) return 34 * int64_t{half(comm.data(), true)};
+    if (std::memcmp(comm.data() + 18, "GSM ", 4) == 0) return 33;
+    return 0;
+}
+
+// The sound's bytes as whole blocks of `block` bytes (0: none): the library decodes a block
+// that the file's end cuts short with the rest of the block before it, a made-up sound.
+int64_t whole_blocks(int64_t sound, int64_t block) {
+    return block > 0 ? sound - sound % block : sound;
 }
 
 // The header of a WAV frame around the format chunk `fmt` and `sound` bytes: RIFF (RIFX when
@@ -597,15 +696,29 @@ AudioContainer audio_container_find(int fd) {
     found.sound_at = form.sound_at;
     found.sound_bytes = std::max<int64_t>(form.sound_bytes, 0);
     if (form.kind == Form::AIFF) {
+        found.sound_bytes = whole_blocks(found.sound_bytes, aiff_coding_block(format, form.aifc));
         found.head = aiff_header(format, found.sound_bytes, form.aifc);
         found.unread = aiff_refusal(form.name, format, form.aifc);
     } else {
         const std::vector<unsigned char> library = library_format(format, form.big);
+        found.sound_bytes = whole_blocks(found.sound_bytes, wave_coding_block(library, form.big));
         found.head = wave_header(library, found.sound_bytes, form.big);
         found.subtype = wave_subtype(library, form.big);
         found.unread = wave_refusal(form.name, library, form.big);
     }
     return found;
+}
+
+std::string audio_library_refusal(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return "";
+    Bytes bytes(fd, st.st_size);
+    const int64_t at = after_id3v2(bytes);
+    unsigned char head[24];
+    if (!bytes.get(at, head, sizeof head)) return "";
+    if (is(head, "caff")) return caf_refusal(bytes, at + 8);
+    if (is(head, ".snd") || is(head, "dns.")) return au_refusal(head, is(head, "dns."));
+    return "";
 }
 
 int audio_flac_sample_bits(int fd) {

@@ -95,9 +95,7 @@ SNDFILE* audio_open_wrapped(int fd, const AudioContainer& found, SF_INFO& info, 
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &opened, s);
     if (!file) {
         // The library's own words name no form: the engine's line says what it was given.
-        reason = found.unread.empty()
-                     ? std::string("the decoder can't read the header of this ") + found.form + " file"
-                     : found.unread;
+        reason = found.unread;
         audio_sound_source_free(s);
         return nullptr;
     }

@@ -17,18 +17,22 @@ void audio_set_error(const char* text);
 // not give them, or whose LIST chunk's parts run past it, is refused with the reason.
 struct AudioContainer {
     enum Kind { OTHER, WRAPPED, REFUSED };
-    Kind kind = OTHER;               // OTHER: none of those forms, the library reads the file
-    std::string reason;              // REFUSED: why, in plain words
-    const char* form = "";           // "WAV", "RIFX", "RF64", "BW64", "W64", "AIFF", "AIFF-C"
-    std::vector<unsigned char> head; // WRAPPED: the header the engine wrote
-    int64_t sound_at = 0;            // the sound's first byte in the file
-    int64_t sound_bytes = 0;         // its length in bytes, what the head says
-    int subtype = 0;                 // the SF_FORMAT_ subtype the format chunk names, 0: not checked
-    std::string unread;              // WRAPPED: the reason should the library refuse the head
+    Kind kind = OTHER;                // OTHER: none of those forms, the library reads the file
+    std::string reason;               // REFUSED: why, in plain words
+    const char* form = "";            // "WAV", "RIFX", "RF64", "BW64", "W64", "AIFF", "AIFF-C"
+    std::vector<unsigned char> head;  // WRAPPED: the header the engine wrote
+    int64_t sound_at = 0;             // the sound's first byte in the file
+    int64_t sound_bytes = 0;          // its length in bytes, what the head says
+    int subtype = 0;                  // the SF_FORMAT_ subtype the format chunk names, 0: not checked
+    std::string unread;               // WRAPPED: the reason should the library refuse the head
 };
 AudioContainer audio_container_find(int fd);
 // The offset after the ID3v2 tags that start the file at `fd` (0 when none does).
 int64_t audio_id3v2_end(int fd);
+// Why the library refused the file at `fd`, a CAF or AU file it reads itself (after any ID3v2
+// tags), in the engine's words: its form, channels and coding as its header names them; ""
+// for a file of another form.
+std::string audio_library_refusal(int fd);
 // The bits a sample of the FLAC file at `fd` (after any ID3v2 tags), 0 when it is no FLAC file.
 int audio_flac_sample_bits(int fd);
 
@@ -39,8 +43,8 @@ int audio_flac_sample_bits(int fd);
 struct AudioSoundSource;
 struct SF_INFO;
 struct sf_private_tag;
-sf_private_tag* audio_open_wrapped(int fd, const AudioContainer& found, SF_INFO& info, AudioSoundSource*& source,
-                                   std::string& reason);
+sf_private_tag* audio_open_wrapped(int fd, const AudioContainer& found, SF_INFO& info,
+                                   AudioSoundSource*& source, std::string& reason);
 void audio_sound_source_free(AudioSoundSource* source);
 
 // The longest sound a channel takes, in frames (about 290 years at 120 kHz), and its highest
@@ -69,13 +73,15 @@ struct AudioStreamFormat {
 struct AudioMpegReader;
 AudioMpegReader* audio_mpeg_open(int fd, AudioStreamFormat& format, std::string& reason, bool search);
 // The parts of the MP3 at `fd` (closed when it returns) and where its frames lie, found from
-// every frame's header (for a 10-minute file some 60 ms); null when it cannot tell.
+// every frame's header (for a 10-minute file some 60 ms), and resamplers for the parts at
+// other rates than the first's; null when it cannot tell.
 struct AudioMpegCount;
 std::shared_ptr<AudioMpegCount> audio_mpeg_count(int fd, bool search);
 // The frames a reader gives of the counted MP3, at its first part's rate; -1 for null.
 int64_t audio_mpeg_count_frames(const AudioMpegCount* count);
 // Hands the count's parts and frame places to the reader of the same file (emptying `count`),
-// so that its seeks walk no headers from then on.
+// so that its seeks walk no headers from then on, and its resamplers, so that no part's filter
+// is made as it plays; allocates nothing.
 void audio_mpeg_take_count(AudioMpegReader* reader, AudioMpegCount& count);
 // Decodes up to `frames` interleaved float frames into `out`; fewer only at the decoder's end.
 int64_t audio_mpeg_read(AudioMpegReader* reader, float* out, int64_t frames);
@@ -164,10 +170,26 @@ void audio_resampler_begin(AudioResampler& r, AudioResamplerRun& run, int64_t pl
 int64_t audio_resampler_read(AudioResampler& r, AudioResamplerRun& run, const AudioResamplerSource& source,
                              float* out, int64_t frames);
 
+// A reader's resamplers for its parts at other rates than its own, one a rate: those the
+// reader knows ahead (a chained Ogg file's links at its open, joined MP3s' parts as they are
+// counted) are opened outside the mixer's lock; a part at a rate none serves has one opened as
+// it begins. Room for AUDIO_PART_RATES of them is made with the reader, so that taking one in
+// allocates nothing.
+constexpr size_t AUDIO_PART_RATES = 8;
+struct AudioPartResamplers {
+    std::vector<AudioResampler> rates;
+    AudioPartResamplers() { rates.reserve(AUDIO_PART_RATES); }
+};
+// Opens into `into` a resampler from each of `rates` to `out_rate` that it holds none for, as
+// far as its room goes.
+void audio_part_resamplers_open(AudioPartResamplers& into, const std::vector<int>& rates, int out_rate);
+// Moves those of `made` into `into` whose rates it holds none for, as far as its room goes.
+void audio_part_resamplers_take(AudioPartResamplers& into, AudioPartResamplers& made);
+
 // One part of a sound decoded at its own rate and handed out at the reader's (a link of a
 // chained Ogg file, a part of MP3s joined end to end): at another rate it goes through its
-// reader's resampler, its run begun at the part's first read. Begun anew for each part and at
-// each seek, by one assignment.
+// reader's resampler for that rate, its run begun at the part's first read. Begun anew for
+// each part and at each seek by audio_part_begin.
 struct AudioPart {
     int rate = 0;                // its own frames per second
     int64_t native_frames = -1;  // its own frames, -1 where only its decoder's end tells
@@ -177,10 +199,12 @@ struct AudioPart {
     int64_t base = 0;
     AudioResamplerRun run;  // at another rate than the reader's, once begun
 };
+// Begins `part` anew as `next`, its queue keeping its room.
+void audio_part_begin(AudioPart& part, AudioPart next);
 // Gives up to `frames` of the reader's frames of `part` at `out_rate` into `out` (left,
 // right), decoding blocks onto its queue with `fetch` (false at its decoder's end). Fewer only
 // where the part ends: its out_frames given, or its decoder ended and its last frame given.
-// A part at the reader's rate is copied as decoded; one at another goes through `resampler`,
-// opened for its rate where it was not (a filter set up as the part begins).
-int64_t audio_part_read(AudioPart& part, AudioResampler& resampler, int out_rate, float* out, int64_t frames,
-                        const std::function<bool()>& fetch);
+// A part at the reader's rate is copied as decoded; one at another goes through the resampler
+// of `resamplers` for its rate.
+int64_t audio_part_read(AudioPart& part, AudioPartResamplers& resamplers, int out_rate, float* out,
+                        int64_t frames, const std::function<bool()>& fetch);

@@ -152,7 +152,7 @@ struct AudioMpegReader {
     bool ended = false;      // the decoder gave a format that does not read: the sound ends
     int next_rate = 0;
     std::vector<float> scratch;
-    AudioResampler resampler;  // for parts at another rate than the first's
+    AudioPartResamplers resamplers;  // for parts at other rates than the first's
 };
 
 namespace {
@@ -246,6 +246,9 @@ AudioMpegReader* audio_mpeg_open(int fd, AudioStreamFormat& format, std::string&
     r->channels = channels;
     r->part.rate = r->rate;
     r->scratch.resize(2 * DECODE_CHUNK);
+    // Room for the most the part's queue holds, so that the mix's decoding allocates nothing:
+    // what its trim keeps (under 4,096 frames) and a read's frames (a mono read fills the scratch).
+    r->part.queue.reserve(2 * 4 * DECODE_CHUNK);
     format.rate = r->rate;
     format.channels = 2;
     format.frames = length;
@@ -255,11 +258,11 @@ AudioMpegReader* audio_mpeg_open(int fd, AudioStreamFormat& format, std::string&
 int64_t audio_mpeg_read(AudioMpegReader* r, float* out, int64_t frames) {
     int64_t done = 0;
     while (done < frames) {
-        done += audio_part_read(r->part, r->resampler, r->rate, out + 2 * done, frames - done,
+        done += audio_part_read(r->part, r->resamplers, r->rate, out + 2 * done, frames - done,
                                 [r] { return fetch(r); });
         if (done == frames || !r->next_part) break;
         // The next part from its first frame, at its own rate.
-        r->part = AudioPart{r->next_rate, -1, -1, 0, {}, 0, {}};
+        audio_part_begin(r->part, AudioPart{r->next_rate, -1, -1, 0, {}, 0, {}});
         r->next_part = false;
     }
     return done;
@@ -271,6 +274,7 @@ struct AudioMpegCount {
     MpegParts parts;
     std::vector<off_t> index;
     off_t step = 0;
+    AudioPartResamplers resamplers;  // for the parts at other rates than the first's
 };
 
 std::shared_ptr<AudioMpegCount> audio_mpeg_count(int fd, bool search) {
@@ -282,6 +286,10 @@ std::shared_ptr<AudioMpegCount> audio_mpeg_count(int fd, bool search) {
         walk(decoder, parts, -1);
         if (!parts.parts.empty()) {
             count = std::make_shared<AudioMpegCount>();
+            // Their filters are made here, on the count's thread, rather than as they begin to play.
+            std::vector<int> rates;
+            for (const MpegPart& part : parts.parts) rates.push_back(part.rate);
+            audio_part_resamplers_open(count->resamplers, rates, parts.parts[0].rate);
             count->parts = std::move(parts);
             off_t* offsets = nullptr;
             size_t fill = 0;
@@ -302,6 +310,7 @@ int64_t audio_mpeg_count_frames(const AudioMpegCount* count) {
 }
 
 void audio_mpeg_take_count(AudioMpegReader* r, AudioMpegCount& count) {
+    audio_part_resamplers_take(r->resamplers, count.resamplers);
     // Both decoders number the same file's frames alike: the count's index serves the reader's.
     if (r->parts.ended || count.step <= 0 || count.index.empty()) return;
     if (mpg123_set_index(r->decoder, count.index.data(), count.step, count.index.size()) != MPG123_OK) return;
@@ -333,7 +342,7 @@ bool audio_mpeg_seek(AudioMpegReader* r, int64_t frame) {
             return false;
         from = within * p.frame_samples;
     }
-    r->part = AudioPart{p.rate, -1, -1, in_part, {}, from, {}};
+    audio_part_begin(r->part, AudioPart{p.rate, -1, -1, in_part, {}, from, {}});
     // The format the decoder told last, which its samples keep until it tells another: a walk
     // may have told one of a later part.
     long rate = 0;

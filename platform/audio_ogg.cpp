@@ -200,9 +200,9 @@ bool measure(LinkDecoder& d, Link& link) {
     } else {
         const vorbis_info* info = ov_info(&d.vorbis, -1);
         // Checked before it narrows: a wild rate must not wrap into the range that plays.
-        link.rate =
-            info && info->rate >= AUDIO_MIN_FILE_RATE && info->rate <= AUDIO_MAX_FILE_RATE ? static_cast<int>(info->rate)
-                                                                                           : 0;
+        link.rate = info && info->rate >= AUDIO_MIN_FILE_RATE && info->rate <= AUDIO_MAX_FILE_RATE
+                        ? static_cast<int>(info->rate)
+                        : 0;
         link.channels = info ? info->channels : 0;
         link.native_frames = info ? ov_pcm_total(&d.vorbis, -1) : -1;
     }
@@ -218,9 +218,9 @@ struct AudioOggReader {
     std::unique_ptr<LinkDecoder> decoder;  // the decoder of link `decoder_link`
     size_t decoder_link = 0;
     std::vector<float> opus_scratch;
-    size_t link = 0;  // the link that plays
-    AudioPart part;   // its frames as they play
-    AudioResampler resampler;  // for links at another rate than the first's
+    size_t link = 0;                 // the link that plays
+    AudioPart part;                  // its frames as they play
+    AudioPartResamplers resamplers;  // for links at other rates than the first's
 };
 
 namespace {
@@ -229,7 +229,8 @@ bool enter_link(AudioOggReader* r, size_t index, int64_t from, int64_t out_in_li
     r->link = index;
     if (index >= r->links.size()) return true;
     const Link& link = r->links[index];
-    r->part = AudioPart{link.rate, link.native_frames, link.out_frames, out_in_link, {}, from, {}};
+    audio_part_begin(r->part,
+                     AudioPart{link.rate, link.native_frames, link.out_frames, out_in_link, {}, from, {}});
     const bool fresh = !r->decoder || r->decoder_link != index;
     if (fresh) {
         r->decoder = open_decoder(r->fd, r->links[index]);
@@ -352,13 +353,10 @@ AudioOggReader* audio_ogg_open(int fd, int64_t start, AudioStreamFormat& format,
     }
     // Opus hands over at most 120 ms a call, interleaved.
     r->opus_scratch.resize(5760 * most_channels);
-    // The first link at another rate has its filter made here rather than as it begins to play.
-    for (const Link& link : r->links) {
-        if (link.rate != r->rate) {
-            audio_resampler_open(r->resampler, link.rate, r->rate);
-            break;
-        }
-    }
+    // The links at other rates have their filters made here rather than as they begin to play.
+    std::vector<int> rates;
+    for (const Link& link : r->links) rates.push_back(link.rate);
+    audio_part_resamplers_open(r->resamplers, rates, r->rate);
     if (!enter_link(r, 0, 0, 0)) {
         reason = "the Ogg file's start cannot be found again";
         audio_ogg_close(r);
@@ -373,7 +371,7 @@ AudioOggReader* audio_ogg_open(int fd, int64_t start, AudioStreamFormat& format,
 int64_t audio_ogg_read(AudioOggReader* r, float* out, int64_t frames) {
     int64_t done = 0;
     while (done < frames && r->link < r->links.size()) {
-        done += audio_part_read(r->part, r->resampler, r->rate, out + 2 * done, frames - done,
+        done += audio_part_read(r->part, r->resamplers, r->rate, out + 2 * done, frames - done,
                                 [r] { return fetch(r); });
         // The link ended, at its last granule or before: the next one follows at once. A link
         // that does not open again ends the sound there.

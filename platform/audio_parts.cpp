@@ -2,6 +2,8 @@
 // and the parts of joined MP3s of other rates play at the first one's.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/audio_internal.h"
 
@@ -56,6 +58,24 @@ int64_t read_same_rate(AudioPart& p, int out_rate, float* out, int64_t frames,
     return done;
 }
 
+// The resampler of `resamplers` from `in_rate` to `out_rate`, null where none is open.
+AudioResampler* serving(AudioPartResamplers& resamplers, int in_rate, int out_rate) {
+    for (AudioResampler& r : resamplers.rates) {
+        if (r.swr && r.in_rate == in_rate && r.out_rate == out_rate) return &r;
+    }
+    return nullptr;
+}
+
+// A resampler opened for a part whose rate no reader's resampler serves, in a free place or
+// the last one's (the mix's one filter set-up, for a rate the reader could not know ahead);
+// null where the library can't.
+AudioResampler* open_in_place(AudioPartResamplers& resamplers, int in_rate, int out_rate) {
+    std::vector<AudioResampler>& rates = resamplers.rates;
+    if (rates.size() < AUDIO_PART_RATES) rates.emplace_back();
+    AudioResampler& r = rates.back();
+    return audio_resampler_open(r, in_rate, out_rate) ? &r : nullptr;
+}
+
 // The part's frames from its frame `at` on, decoded onto its queue as far as they are needed.
 int64_t part_frames(AudioPart& p, int64_t at, float* to, int64_t most, const std::function<bool()>& fetch) {
     trim_queue(p, at);
@@ -76,14 +96,16 @@ int64_t part_frames(AudioPart& p, int64_t at, float* to, int64_t most, const std
 // out_at first. Never before the queue: a damaged MP3 may decode at another rate than its
 // headers walked said, after a seek placed the queue by them; it plays from its first decoded
 // frame.
-int64_t read_resampled(AudioPart& p, AudioResampler& r, int out_rate, float* out, int64_t frames,
-                       const std::function<bool()>& fetch) {
+int64_t read_resampled(AudioPart& p, AudioPartResamplers& resamplers, int out_rate, float* out,
+                       int64_t frames, const std::function<bool()>& fetch) {
+    AudioResampler* found = serving(resamplers, p.rate, out_rate);
     if (p.run.fed < 0) {
-        if ((r.in_rate != p.rate || r.out_rate != out_rate || !r.swr) &&
-            !audio_resampler_open(r, p.rate, out_rate))
-            return 0;
-        audio_resampler_begin(r, p.run, p.out_at * p.rate, p.base);
+        if (!found) found = open_in_place(resamplers, p.rate, out_rate);
+        if (!found) return 0;
+        audio_resampler_begin(*found, p.run, p.out_at * p.rate, p.base);
     }
+    if (!found) return 0;
+    AudioResampler& r = *found;
     if (p.out_frames >= 0) frames = std::min(frames, p.out_frames - p.out_at);
     const AudioResamplerSource source{
         p.native_frames, false,
@@ -94,10 +116,34 @@ int64_t read_resampled(AudioPart& p, AudioResampler& r, int out_rate, float* out
 }
 }  // namespace
 
-int64_t audio_part_read(AudioPart& p, AudioResampler& resampler, int out_rate, float* out, int64_t frames,
-                        const std::function<bool()>& fetch) {
+void audio_part_resamplers_open(AudioPartResamplers& into, const std::vector<int>& rates, int out_rate) {
+    for (const int rate : rates) {
+        if (rate == out_rate || serving(into, rate, out_rate) || into.rates.size() >= AUDIO_PART_RATES)
+            continue;
+        AudioResampler r;
+        if (audio_resampler_open(r, rate, out_rate)) into.rates.push_back(std::move(r));
+    }
+}
+
+void audio_part_resamplers_take(AudioPartResamplers& into, AudioPartResamplers& made) {
+    for (AudioResampler& r : made.rates) {
+        if (!r.swr || serving(into, r.in_rate, r.out_rate) || into.rates.size() >= AUDIO_PART_RATES) continue;
+        into.rates.push_back(std::move(r));
+    }
+}
+
+void audio_part_begin(AudioPart& part, AudioPart next) {
+    std::vector<float> queue = std::move(part.queue);
+    queue.clear();
+    part = std::move(next);
+    queue.insert(queue.end(), part.queue.begin(), part.queue.end());
+    part.queue = std::move(queue);
+}
+
+int64_t audio_part_read(AudioPart& p, AudioPartResamplers& resamplers, int out_rate, float* out,
+                        int64_t frames, const std::function<bool()>& fetch) {
     // A seek's landing may tell the part's rate with its first frames.
     if (p.run.fed < 0 && p.queue.empty() && !fetch()) return 0;
     if (p.run.fed < 0 && p.rate == out_rate) return read_same_rate(p, out_rate, out, frames, fetch);
-    return read_resampled(p, resampler, out_rate, out, frames, fetch);
+    return read_resampled(p, resamplers, out_rate, out, frames, fetch);
 }

@@ -201,6 +201,19 @@ std::string sox_source(int rate, int channels, int bits, double seconds, const s
     return command + " vol 0.5";
 }
 
+// Cuts `file` (a block coding) `whole` blocks and 30 bytes into its sound as `cut`, and after
+// the `whole` blocks as `ref`: its sound begins `offset` bytes after the chunk `chunk`'s name,
+// its block's bytes are the format chunk's 16 bits at `block_at` (a negative: those bytes).
+std::string cut_blocks(const char* file, const char* chunk, int offset, int block_at, int whole,
+                       const char* cut = "c.wav", const char* ref = "ref.wav") {
+    const std::string block = block_at < 0 ? std::to_string(-block_at)
+                                           : "int.from_bytes(d[" + std::to_string(block_at) + ":" +
+                                                 std::to_string(block_at + 2) + "], 'little')";
+    return "python3 -c \"d = open('" + std::string(file) + "', 'rb').read(); i = d.find(b'" + chunk +
+           "') + " + std::to_string(offset) + "; n = i + " + std::to_string(whole) + " * " + block +
+           "; open('" + cut + "', 'wb').write(d[:n + 30]); open('" + ref + "', 'wb').write(d[:n])\"";
+}
+
 struct FormatCase {
     const char* name;
     const char* file;  // what the commands leave
@@ -297,6 +310,15 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
          src(96000, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a adpcm_ms m.wav", 0, 0},
         {"W64 MS ADPCM at 96 kHz (FFmpeg, extensible)", "m.w64", 96000, 2,
          src(96000, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a adpcm_ms m.w64", 0, 0},
+        // A block cut short by the file's end is not played: the decoder made it up from the block
+        // before it. The file cut after its last whole block stands in.
+        {"WAV IMA ADPCM cut inside a block (sox)", "c.wav", 22050, 1,
+         src(22050, 1, 16) + " && sox s.wav -e ima-adpcm m.wav && " + cut_blocks("m.wav", "data", 8, 32, 40),
+         4e-3f, 0, false, "ref.wav"},
+        {"WAV IMA ADPCM at 96 kHz cut inside a block (FFmpeg, extensible)", "c.wav", 96000, 2,
+         src(96000, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a adpcm_ima_wav m.wav && " +
+             cut_blocks("m.wav", "data", 8, 32, 60),
+         4e-3f, 0, false, "ref.wav"},
         {"AIFF 6 channels", "s.aiff", 44100, 6, src(44100, 6, 16) + " && sox s.wav s.aiff", 0, 0},
         {"AIFF-C", "s.aifc", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.aifc", 0, 0},
         // FFmpeg does not read its own AIFF written to a pipe (sizes 0): the source stands in.
@@ -308,6 +330,10 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
          src(44100, 2, 16) + " && sox s.wav -e floating-point -b 32 s.aifc", 0, 0},
         {"AIFF-C ulaw (FFmpeg)", "s.aifc", 8000, 1,
          src(8000, 1, 16) + " && ffmpeg -nostdin -i s.wav -c:a pcm_mulaw s.aifc", 0, 0},
+        {"AIFF-C IMA ADPCM cut inside a packet (FFmpeg)", "c.aifc", 44100, 2,
+         src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a adpcm_ima_qt m.aifc && " +
+             cut_blocks("m.aifc", "SSND", 16, -68, 400, "c.aifc", "ref.aifc"),
+         4e-3f, 0, false, "ref.aifc"},
         {"CAF", "s.caf", 44100, 2, src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav s.caf", 0, 0},
         {"AU", "s.au", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.au", 0, 0},
         {"FLAC 8 bits", "s.flac", 44100, 2, src(44100, 2, 8) + " && flac -s s.wav -o s.flac", 0, 0},
@@ -360,6 +386,7 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
         expect_as_ffmpeg(played, decoded, c.tolerance);
         // From a seek half a second in.
         const auto from = static_cast<size_t>(c.rate / 2);
+        ASSERT_GE(decoded.size(), 2 * (from + 3000));
         const Played after = play(folder / c.file, c.rate, 3000, 0.5);
         expect_as_ffmpeg(after,
                          std::vector<float>(decoded.begin() + 2 * from, decoded.begin() + 2 * (from + 3000)),
@@ -564,14 +591,16 @@ std::vector<unsigned char> noise_bytes(size_t count, uint32_t seed) {
 // leaves out both.
 std::vector<unsigned char> id3v24_with_footer() {
     const std::string title = std::string("\x03") + "A title";
-    std::vector<unsigned char> frame = {'T', 'I', 'T', '2', 0, 0, 0, static_cast<unsigned char>(title.size()),
-                                        0,   0};
-    frame.insert(frame.end(), title.begin(), title.end());
-    const auto size = static_cast<unsigned char>(frame.size());
+    const auto size = static_cast<unsigned char>(10 + title.size());  // the frame's
+    // Byte by byte: GCC 12's overflow warning takes the inserts of ranges here for reads past them.
     std::vector<unsigned char> tag = {'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, size};
-    tag.insert(tag.end(), frame.begin(), frame.end());
-    const std::vector<unsigned char> footer = {'3', 'D', 'I', 4, 0, 0x10, 0, 0, 0, size};
-    tag.insert(tag.end(), footer.begin(), footer.end());
+    for (const unsigned char c :
+         {'T', 'I', 'T', '2', '\0', '\0', '\0', static_cast<char>(title.size()), '\0', '\0'})
+        tag.push_back(c);
+    for (const char c : title) tag.push_back(static_cast<unsigned char>(c));
+    for (const unsigned char c :
+         {'3', 'D', 'I', '\x04', '\0', '\x10', '\0', '\0', '\0', static_cast<char>(size)})
+        tag.push_back(c);
     return tag;
 }
 
@@ -1137,7 +1166,11 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
     ASSERT_TRUE(run(folder, "flac -s --ogg s.wav -o f.oga && " + sox_source(48000, 10, 16, 0.5, "ten.wav") +
                                 " && opusenc --quiet ten.wav ten.opus"
                                 " && ffmpeg -nostdin -i s.wav -ar 8000 -ac 1 -c:a adpcm_g726 g726.wav"
-                                " && ffmpeg -nostdin -i s.wav -ar 96000 -c:a adpcm_yamaha yamaha.wav && " +
+                                " && ffmpeg -nostdin -i s.wav -ar 96000 -c:a adpcm_yamaha yamaha.wav"
+                                " && ffmpeg -nostdin -i s.wav -c:a adpcm_ima_qt ima4.caf"
+                                " && ffmpeg -nostdin -i s.wav -ar 48000 -c:a libopus opus.caf"
+                                " && ffmpeg -nostdin -i s.wav -ar 16000 -ac 1 -c:a adpcm_g722 g722.au"
+                                " && sox s.wav s.au && ffmpeg -nostdin -i s.wav -c:a libmp3lame mp3.wav && " +
                                 sox_source(8000, 65, 16, 0.1, "many.wav") + " && sox s.wav s.aifc"));
     std::vector<unsigned char> far(256 * 1024, 0);
     far.insert(far.end(), mp3.begin(), mp3.end());
@@ -1147,6 +1180,19 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
     const size_t comm = find_tag(mace, "COMM");
     ASSERT_GT(comm, 0u);
     std::memcpy(mace.data() + comm + 4 + 18, "MAC3", 4);
+    // sox's AU with its encoding code (at byte 12) renamed to one no AU writer uses.
+    Bytes unknown_au = file_bytes(folder / "s.au");
+    ASSERT_GE(unknown_au.size(), 24u);
+    unknown_au[15] = 99;
+    // FFmpeg's MP3 inside a WAV with its format chunk cut to the 18 bytes before the MP3 fields.
+    const Bytes mp3_wav = file_bytes(folder / "mp3.wav");
+    ASSERT_EQ(find_tag(mp3_wav, "fmt "), 16u);
+    ASSERT_EQ(mp3_wav[16], 30);
+    Bytes mp3_fields_cut(mp3_wav.begin(), mp3_wav.begin() + 20 + 18);
+    mp3_fields_cut[16] = 18;
+    mp3_fields_cut[20 + 16] = 0;  // no bytes after the plain fields
+    mp3_fields_cut[20 + 17] = 0;
+    for (size_t i = 20 + 30; i < mp3_wav.size(); ++i) mp3_fields_cut.push_back(mp3_wav[i]);
     Bytes unformatted = file_bytes(folder / "s.wav");
     ASSERT_EQ(find_tag(unformatted, "fmt "), 16u);
     unformatted[15] = 'x';
@@ -1170,6 +1216,16 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
          "a WAV file of 1 channel of G.726 ADPCM sound, which the decoder does not read"},
         {"Yamaha ADPCM at 96 kHz (FFmpeg, extensible)", file_bytes(folder / "yamaha.wav"),
          "a WAV file of 2 channels of Yamaha ADPCM sound, which the decoder does not read"},
+        {"CAF of IMA ADPCM (FFmpeg)", file_bytes(folder / "ima4.caf"),
+         "a CAF file of 2 channels of IMA ADPCM sound, which the decoder does not read"},
+        {"CAF of Opus (FFmpeg)", file_bytes(folder / "opus.caf"),
+         "a CAF file of 2 channels of Opus sound, which the decoder does not read"},
+        {"AU of G.722 (FFmpeg)", file_bytes(folder / "g722.au"),
+         "an AU file of 1 channel of G.722 sound, which the decoder does not read"},
+        {"AU of an unknown encoding", unknown_au,
+         "an AU file of 2 channels of sound of encoding 99, which the decoder does not read"},
+        {"MP3 inside a WAV, its MP3 fields cut", mp3_fields_cut,
+         "a WAV file of 2 channels of MPEG layer 3 sound whose format chunk the decoder can't read"},
         {"AIFF-C of MACE 3:1", mace,
          "an AIFF-C file of 2 channels of sound compressed as \"MAC3\", which the decoder does not read"},
         {"a WAV of no format chunk", unformatted, "its chunk list holds no \"fmt \" chunk"},

@@ -393,8 +393,9 @@ TEST(AudioResample, AResampledSoundKeepsItsTimeItsLastFramesAndItsLength) {
 // 44.1 kHz, and its position ends at its length.
 TEST(AudioResample, A48kHzMp3PlaysToItsDecodersEndAsFfmpegDecodesIt) {
     const Folder folder;
-    ASSERT_TRUE(run(folder, "sox -n -r 48000 -c 2 -b 16 m.wav synth 1.2 sine 1000 sine 1500 vol 0.5 && "
-                            "lame --quiet m.wav m.mp3"));
+    ASSERT_TRUE(run(folder,
+                    "sox -n -r 48000 -c 2 -b 16 m.wav synth 1.2 sine 1000 sine 1500 vol 0.5 && "
+                    "lame --quiet m.wav m.mp3"));
     const std::vector<float> reference = ffmpeg_resampled(folder, "m.mp3", {AUDIO_FREQUENCY});
     const size_t frames = reference.size() / 2;
     ASSERT_GT(frames, 50000u);
@@ -599,10 +600,11 @@ TEST(AudioResample, ARunBegunAfterAnotherPlaysAsFfmpegsSoxrFromTheSoundsStart) {
 }
 
 // A sound at another rate has its filter made and every buffer sized at its open (or, opened
-// before the output starts at another rate, as it starts): its mix allocates nothing from its
-// first block on, through a loop's wraps, seeks, its end and restarts. Begun anew at each wrap,
-// the resampler allocated some 37 times a wrap, and soxr grew its buffers in the first blocks
-// of every resampled sound.
+// before the output starts at another rate, as it starts; a joined MP3's later parts, as it is
+// counted): its mix allocates nothing from its first block on, through a loop's wraps, seeks,
+// its end and restarts. Begun anew at each wrap, the resampler allocated some 37 times a wrap,
+// and soxr grew its buffers in the first blocks of every resampled sound; a joined MP3's part
+// at another rate had its filter made as it began, some 50 allocations each time.
 TEST(AudioResample, AResampledSoundAllocatesNothingInTheMixOnceItPlays) {
     const Folder folder;
     write_float_wav(folder / "piece.wav", 48000, sine(48000, 1000, 2448));
@@ -633,7 +635,16 @@ TEST(AudioResample, AResampledSoundAllocatesNothingInTheMixOnceItPlays) {
         {"a seek at every block", "s.wav", false,
          [](AudioHandle ch, int block) { audio_channel_set_seconds(ch, 0.0123 * (block % 23)); }},
         {"a 44.1 kHz loop opened before the output starts at 48 kHz", "44100.wav", true, nothing, 48000},
+        // Their later parts go through the reader's resamplers, made by the count.
+        {"joined MP3s of 44.1 and 48 kHz, looped", "joined2.mp3", true, nothing},
+        {"joined MP3s of 44.1, 48 and 32 kHz, looped", "joined3.mp3", true, nothing},
     };
+    ASSERT_TRUE(run(folder,
+                    "sox -n -r 44100 -c 1 -b 16 a.wav synth 0.4 sine 500 vol 0.5 && "
+                    "sox -n -r 48000 -c 1 -b 16 b.wav synth 0.4 sine 700 vol 0.5 && "
+                    "sox -n -r 32000 -c 1 -b 16 c.wav synth 0.4 sine 900 vol 0.5 && "
+                    "lame --quiet a.wav a.mp3 && lame --quiet b.wav b.mp3 && lame --quiet c.wav c.mp3 && "
+                    "cat a.mp3 b.mp3 > joined2.mp3 && cat a.mp3 b.mp3 c.mp3 > joined3.mp3"));
     std::vector<float> out(2 * 1024);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -646,6 +657,7 @@ TEST(AudioResample, AResampledSoundAllocatesNothingInTheMixOnceItPlays) {
         if (!now) {
             ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, c.output_rate, false));
         }
+        for (int i = 0; i < 10000 && !audio_channel_length_final(ch); ++i) usleep(1000);
         audio_channel_set_loop(ch, c.loop);
         audio_channel_play(ch, false);
         allocations = 0;
@@ -677,7 +689,7 @@ TEST(AudioResample, APartThatLandsAtAnotherRatePlaysFromItsFirstDecodedFrame) {
         SCOPED_TRACE(c.name);
         // A second into the part at the reader's rate: the walk's frame 48000.
         AudioPart part{walked, -1, -1, reader, {}, walked, {}};
-        AudioResampler resampler;
+        AudioPartResamplers resamplers;
         int64_t decoded = walked;
         const auto tone = [&](int64_t frame) {
             return static_cast<float>(
@@ -692,7 +704,7 @@ TEST(AudioResample, APartThatLandsAtAnotherRatePlaysFromItsFirstDecodedFrame) {
             return true;
         };
         std::vector<float> out(2 * 8000);
-        ASSERT_EQ(audio_part_read(part, resampler, reader, out.data(), 8000, fetch), 8000);
+        ASSERT_EQ(audio_part_read(part, resamplers, reader, out.data(), 8000, fetch), 8000);
         // Through the resampler frame j lies j output frames after the part's frame for the
         // reader's, or after the first decoded frame where that lies before it (the resampler
         // begins there with nothing before it, so its first frames rise to the sound); as
