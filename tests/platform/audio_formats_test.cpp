@@ -58,6 +58,8 @@ Played play(const std::string& path, int rate, int64_t frames, double from_secon
     const AudioHandle ch = audio_stream_create_file(path.c_str());
     EXPECT_NE(ch, 0u) << audio_last_error();
     if (ch != 0) {
+        // What is counted or decoded after the open (an MP3's frames, a GSM sound) is waited for.
+        for (int i = 0; i < 10000 && !audio_channel_length_final(ch); ++i) usleep(1000);
         p.length_frames = audio_channel_length_seconds(ch) * rate;
         // Both of one length: an MP3's count may land between two calls, so they are read again
         // until the bytes are the same on both sides of the seconds.
@@ -319,6 +321,19 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
          src(96000, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a adpcm_ima_wav m.wav && " +
              cut_blocks("m.wav", "data", 8, 32, 60),
          4e-3f, 0, false, "ref.wav"},
+        // GSM 6.10's blocks of 320 frames in 65 bytes, 33 of them: the library counted a 34th,
+        // and could not seek in them.
+        {"WAV GSM 6.10 (sox)", "g.wav", 8000, 1, src(8000, 1, 16) + " && sox s.wav -e gsm-full-rate g.wav", 0,
+         0},
+        {"WAV GSM 6.10 (FFmpeg)", "g.wav", 8000, 1,
+         src(8000, 1, 16) + " && ffmpeg -nostdin -i s.wav -c:a gsm_ms g.wav", 0, 0},
+        {"W64 GSM 6.10 (FFmpeg)", "g.w64", 8000, 1,
+         src(8000, 1, 16) + " && ffmpeg -nostdin -i s.wav -c:a gsm_ms g.w64", 0, 0},
+        // FFmpeg does not read sox's RIFX of GSM 6.10: sox's own decode stands in.
+        {"RIFX GSM 6.10 (sox)", "x.wav", 8000, 1,
+         src(8000, 1, 16) +
+             " && sox s.wav -B -e gsm-full-rate x.wav && sox x.wav -e floating-point -b 32 ref.wav",
+         0, 0, false, "ref.wav"},
         {"AIFF 6 channels", "s.aiff", 44100, 6, src(44100, 6, 16) + " && sox s.wav s.aiff", 0, 0},
         {"AIFF-C", "s.aifc", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.aifc", 0, 0},
         // FFmpeg does not read its own AIFF written to a pipe (sizes 0): the source stands in.
