@@ -830,11 +830,12 @@ int64_t count_decoded_frames(int fd) {
 // decodes it whole into `sound.held`, from which it plays; false, with `reason`, when it is too
 // long to hold or its room can't be had.
 bool hold_unseekable(OpenedSound& sound, const SF_INFO& info, std::string& reason) {
-    if (info.seekable) return true;
-    if (info.channels <= 0 || info.frames < 0 || info.frames > MAX_HELD_SAMPLES / info.channels) {
-        reason = "the decoder can't seek in its coding, so it is held decoded, up to " +
-                 std::to_string(MAX_HELD_SAMPLES) + " samples (2.3 hours of 8 kHz mono); it has " +
-                 std::to_string(info.frames) + " frames of " + std::to_string(info.channels);
+    // A sound that can't be played is refused by its open's caller for that.
+    if (info.seekable || !unusable_format(info).empty()) return true;
+    if (info.frames > MAX_HELD_SAMPLES / info.channels) {
+        reason = "a sound in a coding the decoder can't seek in is held decoded, up to " +
+                 std::to_string(MAX_HELD_SAMPLES) + " samples (2.3 hours of 8 kHz mono), and this one has " +
+                 std::to_string(int64_t{info.frames} * info.channels) + " samples";
         sound.close();
         return false;
     }

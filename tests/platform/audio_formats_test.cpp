@@ -1208,6 +1208,15 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
     mp3_fields_cut[20 + 16] = 0;  // no bytes after the plain fields
     mp3_fields_cut[20 + 17] = 0;
     for (size_t i = 20 + 30; i < mp3_wav.size(); ++i) mp3_fields_cut.push_back(mp3_wav[i]);
+    // FFmpeg's GSM 6.10 WAV drawn out to 209,716 blocks of 320 frames, 2.3 hours at 8 kHz: the
+    // decoder can't seek in it, and so much of it is not held decoded.
+    ASSERT_TRUE(run(folder, "ffmpeg -nostdin -i s.wav -ar 8000 -ac 1 -c:a gsm_ms gsm.wav"));
+    Bytes long_gsm = file_bytes(folder / "gsm.wav");
+    const size_t gsm_data = find_tag(long_gsm, "data");
+    ASSERT_GT(gsm_data, 0u);
+    long_gsm.resize(gsm_data + 4 + 209716 * 65, 0);
+    put_le32_at(long_gsm, gsm_data, 209716 * 65);
+    put_le32_at(long_gsm, 4, static_cast<uint32_t>(long_gsm.size() - 8));
     Bytes unformatted = file_bytes(folder / "s.wav");
     ASSERT_EQ(find_tag(unformatted, "fmt "), 16u);
     unformatted[15] = 'x';
@@ -1246,6 +1255,9 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
         {"a WAV of no format chunk", unformatted, "its chunk list holds no \"fmt \" chunk"},
         {"a WAV of 65 channels (sox)", file_bytes(folder / "many.wav"),
          "too many channels (65; at most 64 are played)"},
+        {"GSM 6.10 of 2.3 hours (FFmpeg's, drawn out)", long_gsm,
+         "a sound in a coding the decoder can't seek in is held decoded, up to 67108864 samples "
+         "(2.3 hours of 8 kHz mono), and this one has 67109120 samples"},
     };
     // The descriptors open in this process.
     const auto descriptors = [] {
