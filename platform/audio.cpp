@@ -133,12 +133,52 @@ std::shared_ptr<FrameCount> start_count(std::function<int64_t(FrameCount&)> coun
     return count;
 }
 
+// The decode of a sound that libsndfile can't seek in (GSM 6.10; AU's G.721 and G.723), made
+// whole on a thread of its own from its open (its count) and read from here, so that its
+// seeks, restarts and loop wraps are reads of memory, as exact as its decode from the start.
+// Those codings decode to 16-bit samples, held as such.
+struct HeldSound {
+    std::unique_ptr<int16_t[]> samples;  // room for `room` frames, made at the open
+    int64_t room = 0;                    // the library's count of frames
+    int channels = 0;
+    std::atomic<int64_t> decoded{0};  // frames written: the decoding thread stores, the mix loads
+    std::atomic<bool> stop{false};    // the channel closed: the thread ends
+};
+
+// The most samples a held sound takes: 128 MiB, some 2.3 hours of 8 kHz mono.
+constexpr int64_t MAX_HELD_SAMPLES = int64_t{1} << 26;
+
+// Decodes the sound of `file` (read through `source`, if any) into `held` as far as its room,
+// the decoder's end or the channel's close, and closes them; the frames decoded.
+int64_t decode_held(HeldSound& held, SNDFILE* file, AudioSoundSource* source) {
+    int64_t at = 0;
+    while (at < held.room && !held.stop.load()) {
+        const sf_count_t got = sf_readf_short(file, held.samples.get() + at * held.channels,
+                                              std::min(DECODE_FRAMES, held.room - at));
+        if (got <= 0) break;
+        at += got;
+        held.decoded.store(at, std::memory_order_release);
+    }
+    sf_close(file);
+    audio_sound_source_free(source);
+    return at;
+}
+
+// Copies up to `frames` frames of `held` from frame `at` into `out`, as far as it is decoded.
+int64_t held_read(const HeldSound& held, int64_t at, float* out, int64_t frames) {
+    const int64_t n = std::clamp<int64_t>(held.decoded.load(std::memory_order_acquire) - at, 0, frames);
+    const int16_t* from = held.samples.get() + at * held.channels;
+    for (int64_t i = 0; i < n * held.channels; ++i) out[i] = static_cast<float>(from[i]) / 32768.0f;
+    return n;
+}
+
 // One file channel. Every field is guarded by Mixer::lock.
 struct FileChannel {
-    SNDFILE* file = nullptr;                 // null with mpeg_reader: the row is free
+    SNDFILE* file = nullptr;                 // null with the readers and `held`: the row is free
     AudioMpegReader* mpeg_reader = nullptr;  // an MP3 stream, read without libsndfile
     AudioOggReader* ogg_reader = nullptr;    // Ogg Vorbis or Opus, read without libsndfile
     AudioSoundSource* source = nullptr;      // the view the file reads through, if any
+    std::shared_ptr<HeldSound> held;         // a sound the library can't seek in, read decoded
     uint32_t generation = 0;                 // 1..0x7fffff, part of the handle
     int rate = 0;                            // the file's frames per second
     int channels = 0;                        // interleaved channels in the file
@@ -151,13 +191,13 @@ struct FileChannel {
     bool playing = false;
     bool loop = false;
     bool mpeg = false;                  // decoded by the MP3 decoder (needs the seek preroll)
-    std::shared_ptr<FrameCount> count;  // while the frames are being counted
+    std::shared_ptr<FrameCount> count;  // while the frames are being counted (`held` decoded)
     int volume = 100;                   // 0..100
     AudioResampler resampler;           // at another rate than the output's, opened with the file
     AudioResamplerRun run;              // its run since the first play, a seek or a restart
     double left_at = -1;                // the position its mix left: any other is a seek
 
-    bool open() const { return file || mpeg_reader || ogg_reader; }
+    bool open() const { return file || mpeg_reader || ogg_reader || held; }
 };
 
 struct Mixer {
@@ -250,6 +290,7 @@ void take_count(FileChannel& ch) {
 
 // Decodes up to `frames` frames at the read cursor into `out`; 0 at the decoder's end.
 int64_t decode(FileChannel& ch, float* out, int64_t frames) {
+    if (ch.held) return held_read(*ch.held, ch.file_cursor, out, frames);
     if (ch.mpeg_reader) return audio_mpeg_read(ch.mpeg_reader, out, frames);
     if (ch.ogg_reader) return audio_ogg_read(ch.ogg_reader, out, frames);
     return sf_readf_float(ch.file, out, frames);
@@ -257,6 +298,10 @@ int64_t decode(FileChannel& ch, float* out, int64_t frames) {
 
 // Puts the file's read cursor at `first`. Uses the buffer as scratch.
 bool seek_to(FileChannel& ch, int64_t first) {
+    if (ch.held) {
+        ch.file_cursor = first;
+        return true;
+    }
     const int64_t start = ch.mpeg ? std::max<int64_t>(0, first - MPEG_SEEK_PREROLL) : first;
     const bool moved = ch.mpeg_reader  ? audio_mpeg_seek(ch.mpeg_reader, start)
                        : ch.ogg_reader ? audio_ogg_seek(ch.ogg_reader, start)
@@ -381,9 +426,21 @@ void mix_resampled(FileChannel& ch, float* out, int frames, int output_rate) {
     }
 }
 
+// Whether a held sound's decode has gone past the frames the mix of `frames` output frames may
+// read, from the channel's place or its run's on. Caller holds mixer.lock.
+bool held_ready(const FileChannel& ch, int frames, int output_rate) {
+    if (!ch.held || !ch.count) return true;  // decoded whole
+    const int64_t from = std::max(ch.run.fed, static_cast<int64_t>(ch.position));
+    const int64_t reads = int64_t{frames} * ch.rate / output_rate + 2 + audio_resampler_reads_ahead(ch.rate);
+    return ch.held->decoded.load(std::memory_order_acquire) >= std::min(from + reads, ch.frames);
+}
+
 // Adds `frames` output frames of the channel to `out`. Caller holds mixer.lock.
 void mix_channel(FileChannel& ch, float* out, int frames, int output_rate) {
     take_count(ch);
+    // The decode runs thousands of times faster than the sound plays; just after the open, or a
+    // seek far into it, the channel waits for it where it stands.
+    if (!held_ready(ch, frames, output_rate)) return;
     // A file at the output's rate plays its frames as decoded, without a filter.
     if (ch.rate != output_rate) {
         mix_resampled(ch, out, frames, output_rate);
@@ -432,6 +489,8 @@ void close_channel(FileChannel& ch) {
     ch.ogg_reader = nullptr;
     audio_sound_source_free(ch.source);
     ch.source = nullptr;
+    if (ch.held) ch.held->stop = true;  // its thread closes the file
+    ch.held.reset();
     ch.buffer.clear();
     ch.buffer.shrink_to_fit();
     ch.resampler = AudioResampler{};
@@ -717,6 +776,7 @@ namespace {
 struct OpenedSound {
     SNDFILE* file = nullptr;
     AudioSoundSource* source = nullptr;
+    std::shared_ptr<HeldSound> held;
     AudioMpegReader* mpeg_reader = nullptr;
     AudioOggReader* ogg_reader = nullptr;
     AudioStreamFormat format;
@@ -725,6 +785,7 @@ struct OpenedSound {
     void close() {
         if (file) sf_close(file);
         audio_sound_source_free(source);
+        if (held) held->stop = true;
         audio_mpeg_close(mpeg_reader);
         audio_ogg_close(ogg_reader);
         *this = OpenedSound{};
@@ -765,6 +826,37 @@ int64_t count_decoded_frames(int fd) {
     return frames;
 }
 
+// Hands the library's handle of a sound it can't seek in (and its door) to a thread that
+// decodes it whole into `sound.held`, from which it plays; false, with `reason`, when it is too
+// long to hold or its room can't be had.
+bool hold_unseekable(OpenedSound& sound, const SF_INFO& info, std::string& reason) {
+    // A sound that can't be played is refused by its open's caller for that.
+    if (info.seekable || !unusable_format(info).empty()) return true;
+    if (info.frames > MAX_HELD_SAMPLES / info.channels) {
+        reason = "a sound in a coding the decoder can't seek in is held decoded, up to " +
+                 std::to_string(MAX_HELD_SAMPLES) + " samples (2.3 hours of 8 kHz mono), and this one has " +
+                 std::to_string(int64_t{info.frames} * info.channels) + " samples";
+        sound.close();
+        return false;
+    }
+    auto held = std::make_shared<HeldSound>();
+    held->room = info.frames;
+    held->channels = info.channels;
+    held->samples.reset(new (std::nothrow) int16_t[static_cast<size_t>(info.frames * info.channels)]);
+    if (!held->samples) {
+        reason = "its decode can't be held (out of memory)";
+        sound.close();
+        return false;
+    }
+    sound.count = start_count([held, file = sound.file, source = sound.source](FrameCount&) {
+        return decode_held(*held, file, source);
+    });
+    sound.file = nullptr;
+    sound.source = nullptr;
+    sound.held = std::move(held);
+    return true;
+}
+
 // Opens the decoder that reads the file at `fd` (which it takes); false with `reason` set
 // and `verb` saying whether the file could not be opened or opened and cannot be played.
 bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reason, const char*& verb) {
@@ -788,7 +880,7 @@ bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reaso
         sound.file = audio_open_wrapped(fd, found, info, sound.source, reason);
         if (!sound.file) return false;
         sound.format = AudioStreamFormat{info.samplerate, info.channels, info.frames};
-        return true;
+        return hold_unseekable(sound, info, reason);
     }
     // The library opens the same file again by its descriptor's name and keeps its own handle.
     SF_INFO info{};
@@ -825,7 +917,7 @@ bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reaso
     ::close(fd);
     sound.file = file;
     sound.format = AudioStreamFormat{info.samplerate, info.channels, info.frames};
-    return true;
+    return hold_unseekable(sound, info, reason);
 }
 }  // namespace
 
@@ -881,6 +973,7 @@ AudioHandle audio_stream_create_file(const char* path) {
         ch.mpeg_reader = sound.mpeg_reader;
         ch.ogg_reader = sound.ogg_reader;
         ch.source = sound.source;
+        ch.held = sound.held;
         ch.rate = info.samplerate;
         ch.channels = info.channels;
         ch.frames = info.frames;

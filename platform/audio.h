@@ -1,7 +1,9 @@
 // Audio engine: sound output with a software mixer of file channels (the music stream and the
 // sample slots), sound recording with a per-frame spectrum. Runs over SDL audio; files are
 // decoded as they play: WAV, AIFF, CAF, W64, AU and FLAC with libsndfile, MP3 with
-// libmpg123, Ogg Vorbis and Opus with libvorbisfile and libopusfile.
+// libmpg123, Ogg Vorbis and Opus with libvorbisfile and libopusfile. A coding libsndfile can't
+// seek in (GSM 6.10, AU's G.721 and G.723) is decoded whole on a thread of its own from the
+// open, and plays from that decode, waiting where it stands while the decode has not got there.
 //
 // Threads: every call may come from any thread (the engine makes them on the core thread);
 // the channel table is guarded by one lock that the mixing thread (the device callback or the
@@ -78,7 +80,8 @@ int64_t audio_channel_get_position(AudioHandle channel);  // -1 for a handle not
 bool audio_channel_set_seconds(AudioHandle channel, double seconds);
 double audio_channel_get_seconds(AudioHandle channel);  // -1 for a handle not open
 // The length so far: for an MP3 the Xing frame's or a guess from its bitrate until its frames
-// are counted, on a thread of their own, shortly after the open (audio_channel_length_final).
+// are counted, on a thread of their own, shortly after the open (audio_channel_length_final);
+// for a sound decoded whole after the open, the header's until the decode ends.
 double audio_channel_length_seconds(AudioHandle channel);  // -1 for a handle not open
 // True once the length is the one the channel plays to (false for a handle not open).
 bool audio_channel_length_final(AudioHandle channel);
@@ -92,8 +95,7 @@ int audio_channel_get_volume(AudioHandle channel);  // -1 for a handle not open
 // ---- Recording ----
 // The recording procedure: called on the recording thread with each block of samples
 // (16-bit signed, interleaved); return true to go on recording, false to stop.
-using AudioRecordProc = bool (*)(AudioHandle channel, const void* block, uint32_t length,
-                                 void* user);
+using AudioRecordProc = bool (*)(AudioHandle channel, const void* block, uint32_t length, void* user);
 // Chooses the capture device: 0 (or -1) the system's default capture device, n >= 1 the
 // (n+1)-th of the system's list, AUDIO_DEVICE_MANUAL none (blocks come only from
 // audio_record_feed).

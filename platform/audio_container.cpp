@@ -4,10 +4,10 @@
 // name no chunk onto such a part), and one version's parser is no contract. The walk finds
 // the format chunk and where the sound's bytes lie, and writes a header of its own: the
 // format chunk as found (an extensible one the library misreads in its plain form) in a plain
-// WAV (RIFF, RIFX or, past 4 GiB, RF64) or AIFF frame and a data or SSND header giving the
-// sound's length. The library reads that header and then the sound's bytes, and nothing else
-// of the file. A LIST chunk whose parts leave it is still refused as damage, walked as the
-// library once read them.
+// WAV (RIFF, RIFX or, past 4 GiB, RF64), W64 (a coding in blocks of an odd number of bytes)
+// or AIFF frame and a data or SSND header giving the sound's length. The library reads that
+// header and then the sound's bytes, and nothing else of the file. A LIST chunk whose parts
+// leave it is still refused as damage, walked as the library once read them.
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -626,6 +626,39 @@ std::vector<unsigned char> wave_header(const std::vector<unsigned char>& fmt, in
     return out;
 }
 
+// The WAV format chunk `fmt` (big-endian when `big`) in little-endian order: its fields of 16
+// and 32 bits, and a coding's own bytes after them (samples a block, MS ADPCM's coefficients)
+// as the 16-bit words they are.
+std::vector<unsigned char> little_endian_format(std::vector<unsigned char> fmt, bool big) {
+    if (!big) return fmt;
+    for (size_t at = 0; at + 2 <= fmt.size();) {
+        const size_t width = at == 4 || at == 8 ? 4 : 2;  // the rate and the bytes a second
+        std::reverse(fmt.begin() + static_cast<long>(at), fmt.begin() + static_cast<long>(at + width));
+        at += width;
+    }
+    return fmt;
+}
+
+void put_w64_id(std::vector<unsigned char>& out, const char* id) {
+    put_id(out, id);
+    out.insert(out.end(), W64_TAIL, W64_TAIL + sizeof W64_TAIL);
+}
+
+// The header of a W64 frame around the little-endian format chunk `fmt` and `sound` bytes.
+std::vector<unsigned char> w64_header(const std::vector<unsigned char>& fmt, int64_t sound) {
+    const auto fmt_chunk = static_cast<int64_t>((24 + fmt.size() + 7) / 8 * 8);
+    std::vector<unsigned char> out(W64_RIFF, W64_RIFF + sizeof W64_RIFF);
+    put64(out, static_cast<uint64_t>(40 + fmt_chunk + 24 + sound));
+    put_w64_id(out, "wave");
+    put_w64_id(out, "fmt ");
+    put64(out, 24 + fmt.size());
+    out.insert(out.end(), fmt.begin(), fmt.end());
+    out.resize(static_cast<size_t>(40 + fmt_chunk), 0);
+    put_w64_id(out, "data");
+    put64(out, static_cast<uint64_t>(24 + sound));
+    return out;
+}
+
 // The header of an AIFF (AIFF-C) frame around the COMM chunk `comm` and `sound` bytes from
 // the SSND header's end: a sound past what 32 bits hold is cut to whole frames.
 std::vector<unsigned char> aiff_header(const std::vector<unsigned char>& comm, int64_t& sound, bool aifc) {
@@ -701,8 +734,14 @@ AudioContainer audio_container_find(int fd) {
         found.unread = aiff_refusal(form.name, format, form.aifc);
     } else {
         const std::vector<unsigned char> library = library_format(format, form.big);
-        found.sound_bytes = whole_blocks(found.sound_bytes, wave_coding_block(library, form.big));
-        found.head = wave_header(library, found.sound_bytes, form.big);
+        const int64_t block = wave_coding_block(library, form.big);
+        found.sound_bytes = whole_blocks(found.sound_bytes, block);
+        // The library takes a WAV's odd data size up to its pad byte, and then counts a coding
+        // in blocks (GSM 6.10's are 65 bytes) a block more than it holds, and decodes a made-up
+        // one: a W64 frame's size it takes as it stands.
+        found.head = block > 0 && (found.sound_bytes & 1)
+                         ? w64_header(little_endian_format(library, form.big), found.sound_bytes)
+                         : wave_header(library, found.sound_bytes, form.big);
         found.subtype = wave_subtype(library, form.big);
         found.unread = wave_refusal(form.name, library, form.big);
     }

@@ -133,6 +133,9 @@ bool audio_resampler_open(AudioResampler& r, int in_rate, int out_rate);
 // The input frames a run needs before the place it plays from so that the place sounds as in a
 // run from further back: the filter's reach.
 int64_t audio_resampler_preroll(int in_rate);
+// The most input frames a read of a run takes past those its output frames come from: the
+// block of input the library is given at a time, twice, and the filter's reach to each side.
+int64_t audio_resampler_reads_ahead(int in_rate);
 
 // One run of a resampler over a sound: from a place (its start, a seek, a part's first read) on
 // through a loop's every wrap, as far as the sound's end. Begun anew by audio_resampler_begin.

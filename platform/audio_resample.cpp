@@ -233,6 +233,10 @@ int64_t audio_resampler_preroll(int in_rate) {
     return reach(in_rate);
 }
 
+int64_t audio_resampler_reads_ahead(int in_rate) {
+    return 2 * FEED_FRAMES + 2 * reach(in_rate);
+}
+
 void audio_resampler_begin(AudioResampler& r, AudioResamplerRun& run, int64_t place, int64_t first_held) {
     run = AudioResamplerRun{};
     r.queue.clear();  // what the last run made and left

@@ -58,6 +58,8 @@ Played play(const std::string& path, int rate, int64_t frames, double from_secon
     const AudioHandle ch = audio_stream_create_file(path.c_str());
     EXPECT_NE(ch, 0u) << audio_last_error();
     if (ch != 0) {
+        // What is counted or decoded after the open (an MP3's frames, a GSM sound) is waited for.
+        for (int i = 0; i < 10000 && !audio_channel_length_final(ch); ++i) usleep(1000);
         p.length_frames = audio_channel_length_seconds(ch) * rate;
         // Both of one length: an MP3's count may land between two calls, so they are read again
         // until the bytes are the same on both sides of the seconds.
@@ -319,6 +321,19 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
          src(96000, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a adpcm_ima_wav m.wav && " +
              cut_blocks("m.wav", "data", 8, 32, 60),
          4e-3f, 0, false, "ref.wav"},
+        // GSM 6.10's blocks of 320 frames in 65 bytes, 33 of them: the library counted a 34th,
+        // and could not seek in them.
+        {"WAV GSM 6.10 (sox)", "g.wav", 8000, 1, src(8000, 1, 16) + " && sox s.wav -e gsm-full-rate g.wav", 0,
+         0},
+        {"WAV GSM 6.10 (FFmpeg)", "g.wav", 8000, 1,
+         src(8000, 1, 16) + " && ffmpeg -nostdin -i s.wav -c:a gsm_ms g.wav", 0, 0},
+        {"W64 GSM 6.10 (FFmpeg)", "g.w64", 8000, 1,
+         src(8000, 1, 16) + " && ffmpeg -nostdin -i s.wav -c:a gsm_ms g.w64", 0, 0},
+        // FFmpeg does not read sox's RIFX of GSM 6.10: sox's own decode stands in.
+        {"RIFX GSM 6.10 (sox)", "x.wav", 8000, 1,
+         src(8000, 1, 16) +
+             " && sox s.wav -B -e gsm-full-rate x.wav && sox x.wav -e floating-point -b 32 ref.wav",
+         0, 0, false, "ref.wav"},
         {"AIFF 6 channels", "s.aiff", 44100, 6, src(44100, 6, 16) + " && sox s.wav s.aiff", 0, 0},
         {"AIFF-C", "s.aifc", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.aifc", 0, 0},
         // FFmpeg does not read its own AIFF written to a pipe (sizes 0): the source stands in.
@@ -1193,6 +1208,15 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
     mp3_fields_cut[20 + 16] = 0;  // no bytes after the plain fields
     mp3_fields_cut[20 + 17] = 0;
     for (size_t i = 20 + 30; i < mp3_wav.size(); ++i) mp3_fields_cut.push_back(mp3_wav[i]);
+    // FFmpeg's GSM 6.10 WAV drawn out to 209,716 blocks of 320 frames, 2.3 hours at 8 kHz: the
+    // decoder can't seek in it, and so much of it is not held decoded.
+    ASSERT_TRUE(run(folder, "ffmpeg -nostdin -i s.wav -ar 8000 -ac 1 -c:a gsm_ms gsm.wav"));
+    Bytes long_gsm = file_bytes(folder / "gsm.wav");
+    const size_t gsm_data = find_tag(long_gsm, "data");
+    ASSERT_GT(gsm_data, 0u);
+    long_gsm.resize(gsm_data + 4 + 209716 * 65, 0);
+    put_le32_at(long_gsm, gsm_data, 209716 * 65);
+    put_le32_at(long_gsm, 4, static_cast<uint32_t>(long_gsm.size() - 8));
     Bytes unformatted = file_bytes(folder / "s.wav");
     ASSERT_EQ(find_tag(unformatted, "fmt "), 16u);
     unformatted[15] = 'x';
@@ -1231,6 +1255,9 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason
         {"a WAV of no format chunk", unformatted, "its chunk list holds no \"fmt \" chunk"},
         {"a WAV of 65 channels (sox)", file_bytes(folder / "many.wav"),
          "too many channels (65; at most 64 are played)"},
+        {"GSM 6.10 of 2.3 hours (FFmpeg's, drawn out)", long_gsm,
+         "a sound in a coding the decoder can't seek in is held decoded, up to 67108864 samples "
+         "(2.3 hours of 8 kHz mono), and this one has 67109120 samples"},
     };
     // The descriptors open in this process.
     const auto descriptors = [] {

@@ -460,6 +460,7 @@ Played play_after(const std::string& path, bool loop, int64_t first,
     const AudioHandle ch = audio_stream_create_file(path.c_str());
     EXPECT_NE(ch, 0u) << audio_last_error();
     if (ch != 0) {
+        for (int i = 0; i < 10000 && !audio_channel_length_final(ch); ++i) usleep(1000);
         audio_channel_set_loop(ch, loop);
         audio_channel_play(ch, false);
         for (int64_t at = 0; at < first; at += 1024)
@@ -482,7 +483,8 @@ Played play_after(const std::string& path, bool loop, int64_t first,
 // position stays in the piece's frames. Begun anew at each wrap (nothing before its first
 // frame, its end mirrored), a 22.05 kHz noise loop was 0.2 off at every wrap, a 48 kHz tone
 // 0.0023, a piece no whole number of output frames long began each pass on a whole frame (half
-// a frame off), and a 1,001-frame click drifted 1.5 ms in 200 wraps.
+// a frame off), and a 1,001-frame click drifted 1.5 ms in 200 wraps. A piece of GSM 6.10, which
+// the library can't seek in, ended after its first pass.
 TEST(AudioResample, ALoopedPieceGoesOnAsFfmpegsSoxrOfThePieceRepeated) {
     const Folder folder;
     std::vector<float> click(1001, 0.0f);
@@ -492,7 +494,9 @@ TEST(AudioResample, ALoopedPieceGoesOnAsFfmpegsSoxrOfThePieceRepeated) {
         const char* name;
         int rate;
         std::vector<float> piece;
-        int passes;  // of FFmpeg's reference
+        int passes;                   // of FFmpeg's reference
+        const char* coded = nullptr;  // commands that code piece.wav as coded.wav, which plays:
+                                      // the piece is FFmpeg's decode of it
     };
     const Case cases[] = {
         {"22.05 kHz noise, 1,102 frames", 22050, noise(1102), 40},
@@ -504,20 +508,28 @@ TEST(AudioResample, ALoopedPieceGoesOnAsFfmpegsSoxrOfThePieceRepeated) {
         {"96 kHz, 19 kHz over 4,800 frames", 96000, sine(96000, 19000, 4800), 20},
         {"48 kHz, 1 frame", 48000, {0.25f}, 48000},
         {"48 kHz, 8 frames", 48000, noise(8), 6000},
+        {"8 kHz GSM 6.10 (FFmpeg), 13 blocks of 320 frames", 8000, sine(8000, 300, 4160), 10,
+         "ffmpeg -nostdin -i piece.wav -c:a gsm_ms coded.wav"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write_float_wav(folder / "piece.wav", c.rate, c.piece);
+        std::vector<float> piece = c.piece;
+        if (c.coded) {
+            ASSERT_TRUE(run(folder, c.coded));
+            piece = sound_files::ffmpeg_floats(folder, "coded.wav", "anull", false);
+            ASSERT_EQ(piece.size(), c.piece.size());
+        }
         std::vector<float> repeated;
-        for (int i = 0; i < c.passes; ++i) repeated.insert(repeated.end(), c.piece.begin(), c.piece.end());
+        for (int i = 0; i < c.passes; ++i) repeated.insert(repeated.end(), piece.begin(), piece.end());
         const std::vector<float> reference = soxr_of(folder, "repeated.wav", c.rate, repeated);
         // Short of the reference's end, where FFmpeg's run ends and the loop goes on.
         const int64_t frames = static_cast<int64_t>(repeated.size()) * AUDIO_FREQUENCY / c.rate - 2000;
         ASSERT_GE(static_cast<int64_t>(reference.size()), 2 * frames);
-        const Played looped = play(folder / "piece.wav", frames, 0, true);
+        const Played looped = play(folder / (c.coded ? "coded.wav" : "piece.wav"), frames, 0, true);
         EXPECT_FALSE(looped.ended);
         expect_as_reference(looped.frames, 0, reference, 0, static_cast<size_t>(frames), MINUS_90_DB);
-        const double pass = static_cast<double>(c.piece.size()) / c.rate;
+        const double pass = static_cast<double>(piece.size()) / c.rate;
         EXPECT_NEAR(looped.seconds, std::fmod(static_cast<double>(frames) / AUDIO_FREQUENCY, pass), 1e-9);
     }
     // A loop switched off in its third pass, its input given into the fourth already, ends with
@@ -544,7 +556,8 @@ TEST(AudioResample, ALoopedPieceGoesOnAsFfmpegsSoxrOfThePieceRepeated) {
 // here); a seek after 2 s of a loop lands as one from the start; a seek into a chained Ogg
 // file's link at another rate takes in the link's frames before the place (without them 1.3e-3
 // off); a sound shorter than the filter's reach, restarted after its end, mirrors its own last
-// frames at its end again, not the run's before.
+// frames at its end again, not the run's before. A seek into GSM 6.10, or its restart, which the
+// library can't seek in, ended the sound.
 TEST(AudioResample, ARunBegunAfterAnotherPlaysAsFfmpegsSoxrFromTheSoundsStart) {
     const Folder folder;
     std::vector<float> two_tones = sine(47999, 1000, 47999);
@@ -567,6 +580,12 @@ TEST(AudioResample, ARunBegunAfterAnotherPlaysAsFfmpegsSoxrFromTheSoundsStart) {
     write_float_wav(folder / "short.wav", 48000, short_sound);
     std::vector<float> mirrored = short_sound;
     mirrored.insert(mirrored.end(), short_sound.rbegin(), short_sound.rend());
+    // 33 blocks of 320 frames.
+    ASSERT_TRUE(run(folder,
+                    "sox -n -r 8000 -c 1 -b 16 g.wav synth 1.3 sine 300 sine 1100 vol 0.4 && "
+                    "ffmpeg -nostdin -i g.wav -c:a gsm_ms gsm.wav"));
+    const std::vector<float> gsm =
+        soxr_of(folder, "rgsm.wav", 8000, sound_files::ffmpeg_floats(folder, "gsm.wav", "anull", false));
     struct Case {
         const char* name;
         std::string file;
@@ -590,6 +609,9 @@ TEST(AudioResample, ARunBegunAfterAnotherPlaysAsFfmpegsSoxrFromTheSoundsStart) {
         {"24 frames at 48 kHz, restarted after their end", "short.wav", false, 2048,
          [](AudioHandle ch) { ASSERT_TRUE(audio_channel_play(ch, true)); },
          soxr_of(folder, "rshort.wav", 48000, mirrored), 0, 23},
+        {"8 kHz GSM 6.10 (FFmpeg), a seek to 0.8 s", "gsm.wav", false, 4410, seek(0.8), gsm, 35280, 8000},
+        {"8 kHz GSM 6.10 (FFmpeg), restarted after its end", "gsm.wav", false, 66150,
+         [](AudioHandle ch) { ASSERT_TRUE(audio_channel_play(ch, true)); }, gsm, 0, 8000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -604,7 +626,8 @@ TEST(AudioResample, ARunBegunAfterAnotherPlaysAsFfmpegsSoxrFromTheSoundsStart) {
 // counted): its mix allocates nothing from its first block on, through a loop's wraps, seeks,
 // its end and restarts. Begun anew at each wrap, the resampler allocated some 37 times a wrap,
 // and soxr grew its buffers in the first blocks of every resampled sound; a joined MP3's part
-// at another rate had its filter made as it began, some 50 allocations each time.
+// at another rate had its filter made as it began, some 50 allocations each time. A loop of
+// GSM 6.10, which the library can't seek in, ended at its first wrap.
 TEST(AudioResample, AResampledSoundAllocatesNothingInTheMixOnceItPlays) {
     const Folder folder;
     write_float_wav(folder / "piece.wav", 48000, sine(48000, 1000, 2448));
@@ -614,6 +637,7 @@ TEST(AudioResample, AResampledSoundAllocatesNothingInTheMixOnceItPlays) {
     write_float_wav(folder / "44100.wav", 44100, sine(44100, 1000, 4410));
     write_float_wav(folder / "192000.wav", 192000, sine(192000, 1000, 19200));
     write_float_wav(folder / "8000.wav", 8000, sine(8000, 1000, 800));
+    write_float_wav(folder / "g.wav", 8000, sine(8000, 300, 4160));
     struct Case {
         const char* name;
         std::string file;
@@ -628,6 +652,8 @@ TEST(AudioResample, AResampledSoundAllocatesNothingInTheMixOnceItPlays) {
         {"a 1,102-frame loop at 22.05 kHz", "noise.wav", true, nothing},
         {"a 19,200-frame loop at 192 kHz", "192000.wav", true, nothing},
         {"an 800-frame loop at 8 kHz", "8000.wav", true, nothing},
+        // The library can't seek in it: it plays decoded.
+        {"a 4,160-frame loop of GSM 6.10 at 8 kHz", "gsm.wav", true, nothing},
         {"a sound played to its end and restarted", "s.wav", false,
          [](AudioHandle ch, int block) {
              if (block % 20 == 19) audio_channel_play(ch, true);
@@ -644,7 +670,8 @@ TEST(AudioResample, AResampledSoundAllocatesNothingInTheMixOnceItPlays) {
                     "sox -n -r 48000 -c 1 -b 16 b.wav synth 0.4 sine 700 vol 0.5 && "
                     "sox -n -r 32000 -c 1 -b 16 c.wav synth 0.4 sine 900 vol 0.5 && "
                     "lame --quiet a.wav a.mp3 && lame --quiet b.wav b.mp3 && lame --quiet c.wav c.mp3 && "
-                    "cat a.mp3 b.mp3 > joined2.mp3 && cat a.mp3 b.mp3 c.mp3 > joined3.mp3"));
+                    "cat a.mp3 b.mp3 > joined2.mp3 && cat a.mp3 b.mp3 c.mp3 > joined3.mp3 && "
+                    "ffmpeg -nostdin -i g.wav -c:a gsm_ms gsm.wav"));
     std::vector<float> out(2 * 1024);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -668,6 +695,10 @@ TEST(AudioResample, AResampledSoundAllocatesNothingInTheMixOnceItPlays) {
             counting_allocations = false;
         }
         EXPECT_EQ(allocations.load(), 0);
+        // A loop goes on through its wraps.
+        if (c.loop) {
+            EXPECT_TRUE(audio_channel_is_playing(ch));
+        }
         audio_free();
     }
 }

@@ -1,19 +1,19 @@
 // Audio engine with mixing threads: the null and SDL dummy devices advance positions, and
 // the channel table and the recorder stay consistent while another thread mixes or feeds.
-#include "platform/audio.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/audio_file.h"
 
 namespace {
@@ -205,12 +205,15 @@ TEST(AudioThreads, RecordingStopsCleanlyWhileBlocksArrive) {
 // and the length becomes the one FFmpeg decodes. Freeing the channel or the output meanwhile
 // waits for nothing the caller holds.
 TEST(AudioThreads, Mp3FramesAreCountedOffTheOpeningThread) {
-    const std::string folder = std::string(::testing::TempDir()) + "audio_count_" + std::to_string(getpid()) + "/";
-    const std::string prepare = "mkdir -p '" + folder + "' && cd '" + folder +
-                                "' && sox -n -r 44100 -c 1 -b 16 s.wav synth 10 sine 300 vol 0.5 && lame --quiet -t s.wav part.mp3"
-                                " && for i in $(seq 120); do cat part.mp3; done > long.mp3 && "
-                                "ffmpeg -nostdin -v error -i long.mp3 -f s16le -c:a pcm_s16le - | wc -c > bytes.txt";
-    ASSERT_EQ(std::system(prepare.c_str()), 0) << prepare << " (scripts/setup.sh installs sox, lame and ffmpeg)";
+    const std::string folder =
+        std::string(::testing::TempDir()) + "audio_count_" + std::to_string(getpid()) + "/";
+    const std::string prepare =
+        "mkdir -p '" + folder + "' && cd '" + folder +
+        "' && sox -n -r 44100 -c 1 -b 16 s.wav synth 10 sine 300 vol 0.5 && lame --quiet -t s.wav part.mp3"
+        " && for i in $(seq 120); do cat part.mp3; done > long.mp3 && "
+        "ffmpeg -nostdin -v error -i long.mp3 -f s16le -c:a pcm_s16le - | wc -c > bytes.txt";
+    ASSERT_EQ(std::system(prepare.c_str()), 0)
+        << prepare << " (scripts/setup.sh installs sox, lame and ffmpeg)";
     long long bytes = 0;
     if (FILE* f = std::fopen((folder + "bytes.txt").c_str(), "r")) {
         EXPECT_EQ(std::fscanf(f, "%lld", &bytes), 1);
@@ -236,6 +239,73 @@ TEST(AudioThreads, Mp3FramesAreCountedOffTheOpeningThread) {
         EXPECT_EQ(audio_channel_length_bytes(ch) / 4, bytes / 2);
         audio_stream_free(ch);
     }
+    audio_free();
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// A 10-minute GSM 6.10 sound, which the library can't seek in: it is decoded whole on a thread
+// of the engine's after the open, so that the open returns before the decode is done, and read
+// from that decode. A seek near its end made at once waits where it stands until the decode has
+// gone past it, then plays FFmpeg's decode from there, at the sound's own rate as decoded, at
+// 44.1 kHz as FFmpeg's soxr makes it; freeing it meanwhile ends the decode.
+TEST(AudioThreads, AGsmSoundIsDecodedOffTheOpeningThread) {
+    const std::string folder =
+        std::string(::testing::TempDir()) + "audio_gsm_" + std::to_string(getpid()) + "/";
+    const std::string prepare = "mkdir -p '" + folder + "' && cd '" + folder +
+                                "' && sox -n -r 8000 -c 1 -b 16 s.wav synth 600 sine 300 sine 1700 vol 0.4"
+                                " && ffmpeg -nostdin -v error -i s.wav -c:a gsm_ms long.wav";
+    ASSERT_EQ(std::system(prepare.c_str()), 0) << prepare << " (scripts/setup.sh installs sox and ffmpeg)";
+    constexpr double place = 595.0;
+    constexpr size_t frames = 4000;
+    struct Case {
+        int rate;
+        float tolerance;  // soxr's run from the start against the engine's from the place
+    };
+    for (const Case c : {Case{8000, 0.0f}, Case{AUDIO_FREQUENCY, 3.16e-5f}}) {
+        SCOPED_TRACE(c.rate);
+        const auto first = static_cast<long long>(place * c.rate);
+        const std::string reference = "cd '" + folder + "' && ffmpeg -nostdin -v error -y -i long.wav -af " +
+                                      "'pan=stereo|c0=c0|c1=c0,aresample=" + std::to_string(c.rate) +
+                                      ":resampler=soxr,atrim=start_sample=" + std::to_string(first) +
+                                      ":end_sample=" + std::to_string(first + frames) +
+                                      "' -f f32le -c:a pcm_f32le tail.f32";
+        ASSERT_EQ(std::system(reference.c_str()), 0) << reference;
+        std::vector<float> tail(2 * frames);
+        if (FILE* f = std::fopen((folder + "tail.f32").c_str(), "rb")) {
+            EXPECT_EQ(std::fread(tail.data(), sizeof(float), tail.size(), f), tail.size());
+            std::fclose(f);
+        }
+        ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, c.rate, false));
+        const AudioHandle ch = audio_stream_create_file((folder + "long.wav").c_str());
+        ASSERT_NE(ch, 0u) << audio_last_error();
+        EXPECT_FALSE(audio_channel_length_final(ch));
+        audio_channel_play(ch, false);
+        ASSERT_TRUE(audio_channel_set_seconds(ch, place));
+        // Blocks of silence while it waits (this mix runs far ahead of the sound's time), and
+        // between them the sound from the place on.
+        std::vector<float> block(2 * 250);
+        std::vector<float> played;
+        for (int64_t i = 0; i < 50'000'000 && played.size() < tail.size() && audio_channel_is_playing(ch);
+             ++i) {
+            audio_render(block.data(), 250);
+            const bool silent = std::all_of(block.begin(), block.end(), [](float v) { return v == 0.0f; });
+            if (!silent) played.insert(played.end(), block.begin(), block.end());
+        }
+        ASSERT_EQ(played.size(), tail.size());
+        for (size_t i = 0; i < tail.size(); ++i)
+            ASSERT_NEAR(played[i], tail[i], c.tolerance) << "frame " << i / 2 << " after the place";
+        for (int i = 0; i < 10000 && !audio_channel_length_final(ch); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(audio_channel_length_final(ch));
+        EXPECT_EQ(audio_channel_length_seconds(ch), 600.0);
+        audio_free();
+    }
+    SCOPED_TRACE("freed at once");
+    ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false));
+    const AudioHandle ch = audio_stream_create_file((folder + "long.wav").c_str());
+    ASSERT_NE(ch, 0u) << audio_last_error();
+    EXPECT_FALSE(audio_channel_length_final(ch));
+    EXPECT_TRUE(audio_stream_free(ch));
     audio_free();
     std::system(("rm -rf '" + folder + "'").c_str());
 }
