@@ -113,6 +113,8 @@ TEST(AudioDevices, TheSilentDeviceStopsWhenTheProgramEnds) {
             audio_init(AUDIO_DEVICE_NULL, AUDIO_FREQUENCY, false);
             audio_channel_play(audio_stream_create_file(tone.path.c_str()), false);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // The child wrote its own tone and skips the destructors that remove it.
+            std::remove(tone.path.c_str());
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
