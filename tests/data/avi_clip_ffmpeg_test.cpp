@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -828,6 +830,53 @@ std::vector<uint8_t> top_down(const uint8_t* bitmap, int32_t w, int32_t h) {
     return rows;
 }
 
+// The orders of `seek_orders` that `names` names, in that list's order.
+std::vector<SeekOrder> seek_orders_named(uint32_t n, std::initializer_list<std::string_view> names) {
+    std::vector<SeekOrder> orders;
+    for (SeekOrder& order : seek_orders(n))
+        if (std::find(names.begin(), names.end(), order.name) != names.end())
+            orders.push_back(std::move(order));
+    return orders;
+}
+
+// How many of FFmpeg's pictures `ffmpegs`, from the first, show their own source frame: the
+// frames a clip of those chunks can play.
+uint32_t leading_own_frames(const std::vector<uint8_t>& ffmpegs, const std::vector<uint8_t>& frames,
+                            int32_t w, int32_t h) {
+    const size_t bytes = size_t(w) * h * 4;
+    uint32_t n = 0;
+    while (n < ffmpegs.size() / bytes && nearest_source(ffmpegs.data() + n * bytes, frames, int64_t(n) - 4,
+                                                        int64_t(n) + 4, w, h) == int64_t(n))
+        ++n;
+    return n;
+}
+
+// Asks `clip` for the indices of `order`: each must give its own source frame (looked for
+// within `margin` of it) and, with `ffmpegs`, FFmpeg's picture of it. The first `report` wrong
+// indices fail with what they gave; the number wrong.
+int wrong_indices(AviClip& clip, const std::vector<uint32_t>& order, const std::vector<uint8_t>& frames,
+                  const std::vector<uint8_t>* ffmpegs, int32_t w, int32_t h, int64_t margin, int report) {
+    int wrong = 0;
+    for (const uint32_t k : order) {
+        const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+        std::string fault;
+        if (!bitmap) {
+            fault = "no picture";
+        } else {
+            const std::vector<uint8_t> got = top_down(bitmap, w, h);
+            const int64_t is =
+                nearest_source(got.data(), frames, int64_t(k) - margin, int64_t(k) + margin, w, h);
+            const double off = ffmpegs ? distance(bitmap, *ffmpegs, k, w, h) : 0.0;
+            if (is != int64_t(k) || off > 1.0) {
+                fault = "source frame " + std::to_string(is);
+                if (ffmpegs) fault += ", " + std::to_string(off) + " off FFmpeg's picture";
+            }
+        }
+        if (!fault.empty() && ++wrong <= report) ADD_FAILURE() << "index " << k << ": " << fault;
+    }
+    return wrong;
+}
+
 }  // namespace
 
 TEST(AviClipFfmpeg, BFrameClipsShowTheSourceFrameOfEachIndexInAnyOrder) {
@@ -883,13 +932,9 @@ TEST(AviClipFfmpeg, BFrameClipsShowTheSourceFrameOfEachIndexInAnyOrder) {
             while (j + 1 < shows.size() && shows[j + 1] <= k) ++j;
             picture[k] = j;
         }
-        std::vector<SeekOrder> orders;
-        for (const SeekOrder& order : seek_orders(length)) {
-            const std::string name = order.name;
-            if (name == "in order" || name == "backwards from the end" || name == "scratching" || name == "at random" ||
-                name == "the middle first, on to the end, then the start")
-                orders.push_back(order);
-        }
+        std::vector<SeekOrder> orders =
+            seek_orders_named(length, {"in order", "the middle first, on to the end, then the start",
+                                       "backwards from the end", "scratching", "at random"});
         for (uint32_t k = 0; k < length; ++k) orders.push_back({"one frame after the open", {k}});
         for (const SeekOrder& order : orders)
             for (const std::string& file : {path, no_index_path}) {
@@ -1996,13 +2041,9 @@ TEST(AviClipFfmpeg, ACutClipGivesAPictureForEveryIndexBelowTheLengthItsDamageTel
         }
         const std::string path = folder.file(std::string("cut_") + c.name);
         write_bytes(path, {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)});
-        std::vector<SeekOrder> orders;
-        for (const SeekOrder& order : seek_orders(FRAMES)) {
-            const std::string name = order.name;
-            if (name == "in order" || name == "backwards from the end" || name == "at random" ||
-                name == "the last frame, the first, the last again")
-                orders.push_back(order);
-        }
+        const std::vector<SeekOrder> orders = seek_orders_named(
+            FRAMES,
+            {"in order", "backwards from the end", "at random", "the last frame, the first, the last again"});
         uint32_t first_length = 0;
         for (const SeekOrder& order : orders) {
             SCOPED_TRACE(order.name);
@@ -2018,21 +2059,8 @@ TEST(AviClipFfmpeg, ACutClipGivesAPictureForEveryIndexBelowTheLengthItsDamageTel
             EXPECT_LT(length, uint32_t{FRAMES / 2});
             std::vector<uint32_t> loop = in_order(length);
             for (uint32_t k = length; k > 0; --k) loop.push_back(k - 1);
-            int wrong = 0;
-            for (const uint32_t k : loop) {
-                const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
-                std::string fault;
-                if (!bitmap) {
-                    fault = "no picture";
-                } else {
-                    const std::vector<uint8_t> got = top_down(bitmap, clip.width, clip.height);
-                    const int64_t is =
-                        nearest_source(got.data(), frames, int64_t(k) - 4, int64_t(k) + 4, clip.width, clip.height);
-                    if (is != int64_t(k)) fault = "source frame " + std::to_string(is);
-                }
-                if (!fault.empty() && ++wrong <= 4)
-                    ADD_FAILURE() << "index " << k << " of " << length << ": " << fault;
-            }
+            SCOPED_TRACE("a length of " + std::to_string(length));
+            wrong_indices(clip, loop, frames, nullptr, clip.width, clip.height, 4, 4);
             EXPECT_EQ(clip.length, length) << "the length told changed as the clip played";
             avi_clip_close(&clip);
         }
@@ -2263,12 +2291,7 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
                                 clip_case.bytes.begin() +
                                     static_cast<std::ptrdiff_t>(std::min(cut, clip_case.bytes.size()))});
             const std::vector<uint8_t> ffmpegs = reference(folder, whole, "-an -fps_mode passthrough");
-            const size_t bytes = 160 * 96 * 4;
-            uint32_t decoded = 0;
-            while (decoded < ffmpegs.size() / bytes &&
-                   nearest_source(ffmpegs.data() + decoded * bytes, frames, int64_t(decoded) - 4,
-                                  int64_t(decoded) + 4, 160, 96) == int64_t(decoded))
-                ++decoded;
+            const uint32_t decoded = leading_own_frames(ffmpegs, frames, 160, 96);
             ASSERT_GT(decoded + 4, chunks.size()) << "FFmpeg decodes " << decoded << " of " << chunks.size();
             const std::string mark = "test: " + path;
             log_line(mark.c_str());
@@ -2297,31 +2320,13 @@ TEST(AviClipFfmpeg, ARecordingWithoutItsCountsPlaysTheFramesFoundInIt) {
             EXPECT_EQ(clip.length, decoded) << "the clip plays other frames than FFmpeg decodes";
             EXPECT_EQ(played, in_order(clip.length));
             avi_clip_close(&clip);
-            for (const SeekOrder& order : seek_orders(decoded)) {
-                const std::string name = order.name;
-                if (name != "in order" && name != "backwards from the end" && name != "at random" &&
-                    name != "scratching" && name != "the last frame, the first, the last again")
-                    continue;
-                SCOPED_TRACE(name);
+            for (const SeekOrder& order :
+                 seek_orders_named(decoded, {"in order", "backwards from the end", "at random", "scratching",
+                                             "the last frame, the first, the last again"})) {
+                SCOPED_TRACE(order.name);
                 ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
-                int wrong = 0;
-                for (const uint32_t k : order.frames) {
-                    const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
-                    std::string fault;
-                    if (!bitmap) {
-                        fault = "no picture";
-                    } else {
-                        const std::vector<uint8_t> got = top_down(bitmap, 160, 96);
-                        const int64_t is =
-                            nearest_source(got.data(), frames, int64_t(k) - 6, int64_t(k) + 6, 160, 96);
-                        const double off = distance(bitmap, ffmpegs, k, 160, 96);
-                        if (is != int64_t(k) || off > 1.0)
-                            fault = "source frame " + std::to_string(is) + ", " + std::to_string(off) +
-                                    " off FFmpeg's picture";
-                    }
-                    if (!fault.empty() && ++wrong <= 4) ADD_FAILURE() << "index " << k << ": " << fault;
-                }
-                EXPECT_EQ(wrong, 0) << "indices wrong";
+                EXPECT_EQ(wrong_indices(clip, order.frames, frames, &ffmpegs, 160, 96, 6, 4), 0)
+                    << "indices wrong";
                 avi_clip_close(&clip);
             }
         }
@@ -2389,11 +2394,7 @@ TEST(AviClipFfmpeg, AClipCutAfterAnyChunkOfItsLastGroupsShowsTheSourceFrameOfEac
             const std::string whole = folder.file("whole.avi");
             write_bytes(whole, prefix);
             const std::vector<uint8_t> ffmpegs = reference(folder, whole, "-an -fps_mode passthrough");
-            uint32_t decoded = 0;
-            while (decoded < ffmpegs.size() / (W * H * 4) &&
-                   nearest_source(ffmpegs.data() + decoded * W * H * 4, frames, int64_t(decoded) - 4,
-                                  int64_t(decoded) + 4, W, H) == int64_t(decoded))
-                ++decoded;
+            const uint32_t decoded = leading_own_frames(ffmpegs, frames, W, H);
             ASSERT_GT(decoded, k / 2);
             // The ends: between two chunks, inside the next video chunk, inside the sound chunk after.
             std::vector<std::pair<std::string, size_t>> ends = {{"between two chunks", end}};
@@ -2422,30 +2423,11 @@ TEST(AviClipFfmpeg, AClipCutAfterAnyChunkOfItsLastGroupsShowsTheSourceFrameOfEac
                     EXPECT_EQ(clip.length, decoded) << "the length told at the open";
                     avi_clip_close(&clip);
                     if (hs != (k + e) % std::size(headers)) continue;
-                    std::vector<uint32_t> backward = in_order(decoded);
-                    std::reverse(backward.begin(), backward.end());
-                    std::vector<uint32_t> shuffled = in_order(decoded);
-                    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(uint32_t(k)));
-                    for (const auto& [order, ks] :
-                         {std::pair{"in order", in_order(decoded)}, std::pair{"backwards", backward},
-                          std::pair{"at random", shuffled}}) {
-                        SCOPED_TRACE(order);
+                    for (const SeekOrder& order :
+                         seek_orders_named(decoded, {"in order", "backwards from the end", "at random"})) {
+                        SCOPED_TRACE(order.name);
                         ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
-                        int wrong = 0;
-                        for (const uint32_t i : ks) {
-                            const uint8_t* bitmap = avi_clip_get_frame(&clip, i);
-                            std::string fault;
-                            if (!bitmap) {
-                                fault = "no picture";
-                            } else {
-                                const std::vector<uint8_t> got = top_down(bitmap, W, H);
-                                const int64_t is =
-                                    nearest_source(got.data(), frames, int64_t(i) - 6, int64_t(i) + 6, W, H);
-                                if (is != int64_t(i)) fault = "source frame " + std::to_string(is);
-                            }
-                            if (!fault.empty() && ++wrong <= 3)
-                                ADD_FAILURE() << "index " << i << ": " << fault;
-                        }
+                        wrong_indices(clip, order.frames, frames, nullptr, W, H, 6, 3);
                         EXPECT_EQ(clip.length, decoded) << "the length after the play";
                         avi_clip_close(&clip);
                     }
@@ -2599,11 +2581,7 @@ TEST(AviClipFfmpeg, ARecordingInRiffPartsPlaysTheFramesOfEveryPart) {
             const std::string path = folder.file("parts.avi");
             write_bytes(path, parted);
             const std::vector<uint8_t> ffmpegs = reference(folder, path, "-fps_mode passthrough");
-            uint32_t decoded = 0;
-            while (decoded < ffmpegs.size() / (W * H * 4) &&
-                   nearest_source(ffmpegs.data() + decoded * W * H * 4, frames, int64_t(decoded) - 4,
-                                  int64_t(decoded) + 4, W, H) == int64_t(decoded))
-                ++decoded;
+            const uint32_t decoded = leading_own_frames(ffmpegs, frames, W, H);
             ASSERT_GE(decoded + 4, uint32_t(FRAMES) - (p.cut_last ? 1 : 0)) << "FFmpeg decodes " << decoded;
             const std::string mark = "test: " + path + " " + c.name + " " + p.name;
             log_line(mark.c_str());
@@ -2625,32 +2603,11 @@ TEST(AviClipFfmpeg, ARecordingInRiffPartsPlaysTheFramesOfEveryPart) {
                 EXPECT_EQ(video_survey_chunks(), surveyed) << "read through";
             }
             avi_clip_close(&clip);
-            std::vector<uint32_t> backward = in_order(decoded);
-            std::reverse(backward.begin(), backward.end());
-            std::vector<uint32_t> shuffled = in_order(decoded);
-            std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
-            for (const auto& [order, ks] :
-                 {std::pair{"in order", in_order(decoded)}, std::pair{"backwards", backward},
-                  std::pair{"at random", shuffled}}) {
-                SCOPED_TRACE(order);
+            for (const SeekOrder& order :
+                 seek_orders_named(decoded, {"in order", "backwards from the end", "at random"})) {
+                SCOPED_TRACE(order.name);
                 ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
-                int wrong = 0;
-                for (const uint32_t i : ks) {
-                    const uint8_t* bitmap = avi_clip_get_frame(&clip, i);
-                    std::string fault;
-                    if (!bitmap) {
-                        fault = "no picture";
-                    } else {
-                        const std::vector<uint8_t> got = top_down(bitmap, W, H);
-                        const int64_t is =
-                            nearest_source(got.data(), frames, int64_t(i) - 6, int64_t(i) + 6, W, H);
-                        const double off = distance(bitmap, ffmpegs, i, W, H);
-                        if (is != int64_t(i) || off > 1.0)
-                            fault = "source frame " + std::to_string(is) + ", " + std::to_string(off) +
-                                    " off FFmpeg's picture";
-                    }
-                    if (!fault.empty() && ++wrong <= 3) ADD_FAILURE() << "index " << i << ": " << fault;
-                }
+                wrong_indices(clip, order.frames, frames, &ffmpegs, W, H, 6, 3);
                 EXPECT_EQ(clip.length, decoded) << "the length after the play";
                 avi_clip_close(&clip);
             }
